@@ -1,0 +1,30 @@
+#pragma once
+// Hooks for tests: drive the clock, feed input through the window's own
+// dispatch path, run a bounded main loop and read back the frame.
+
+#include "ofImage.h"
+
+class ofBaseApp;
+
+// Clock
+void ofTestSetTime(double seconds);                        // freezes the clock at this time
+void ofTestAdvanceTime(double seconds);                    // moves the frozen clock on
+void ofTestUseRealTime();
+
+// Input, delivered as the window's callbacks would deliver it
+void ofTestSetModifiers(bool control, bool alt, bool shift);
+void ofTestKeyPressed(int key);
+void ofTestKeyReleased(int key);
+void ofTestMouseMoved(int x, int y);
+void ofTestMousePressed(int x, int y, int button);
+void ofTestMouseDragged(int x, int y, int button);
+void ofTestMouseReleased(int x, int y, int button);
+
+// Main loop
+int ofTestRunApp(ofBaseApp* app, int turns);               // ofRunApp that ends after `turns` turns
+void ofTestRequestExit();                                  // ends the running loop as ESC does
+void ofTestSetApp(ofBaseApp* app);                         // routes injected input to an app driven by hand
+void ofTestFinishFrame();                                  // after a hand-driven draw: swap and poll events
+
+// The back buffer of the frame drawn so far, 8-bit RGB, top row first.
+void ofTestReadPixels(ofPixels& out);

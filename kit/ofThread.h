@@ -1,0 +1,104 @@
+#pragma once
+// Threads and events: a worker thread with a running flag, and the exit event.
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Thread: startThread() runs threadedFunction() on a new thread. An exception
+// leaving it is logged at fatal level under "ofThreadErrorLogger::exception"
+// and ends the worker; the process goes on.
+class ofThread {
+public:
+    ofThread() = default;
+    virtual ~ofThread();                                   // stops and joins a worker still running
+    ofThread(const ofThread&) = delete;
+    ofThread& operator=(const ofThread&) = delete;
+
+    void startThread();
+    void stopThread();                                     // only clears the running flag
+    // Clears the flag when stop is true, then waits for the body to return
+    // (timeoutMillis -1: no limit). Returns at once on the worker itself or
+    // when it has already ended.
+    void waitForThread(bool stop = true, long timeoutMillis = -1);
+    bool isThreadRunning() const;
+    void sleep(long millis);
+
+protected:
+    virtual void threadedFunction() = 0;
+
+private:
+    void run();
+    std::thread thread;
+    std::atomic<bool> running{false};
+    std::atomic<bool> finished{true};
+    std::mutex joinMutex;
+};
+
+// ---------------------------------------------------------------------------
+// Events: listeners called in ascending priority, equal priorities in the order
+// they were added. Adding the same listener again replaces it.
+enum ofEventOrder { OF_EVENT_ORDER_BEFORE_APP = 0, OF_EVENT_ORDER_APP = 100, OF_EVENT_ORDER_AFTER_APP = 200 };
+
+class ofEventArgs {};
+
+template <class Args>
+class ofEvent {
+public:
+    template <class Owner>
+    void add(Owner* owner, void (Owner::*method)(Args&), int priority) {
+        remove(owner, method);
+        Entry e{owner, methodKey(method), priority, order++, [owner, method](Args& a) { (owner->*method)(a); }};
+        auto pos = entries.begin();
+        while (pos != entries.end() && pos->priority <= priority) ++pos;
+        entries.insert(pos, std::move(e));
+    }
+    template <class Owner>
+    void remove(Owner* owner, void (Owner::*method)(Args&)) {
+        auto key = methodKey(method);
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (it->owner == owner && it->method == key) { entries.erase(it); return; }
+    }
+    // Calls every listener; a listener may remove itself while it runs.
+    void notify(Args& args) {
+        auto snapshot = entries;
+        for (auto& e : snapshot) e.call(args);
+    }
+    std::size_t size() const { return entries.size(); }
+
+private:
+    template <class M>
+    static std::string methodKey(M method) {
+        return std::string(reinterpret_cast<const char*>(&method), sizeof(method));
+    }
+    struct Entry {
+        const void* owner;
+        std::string method;
+        int priority;
+        unsigned long order;
+        std::function<void(Args&)> call;
+    };
+    std::vector<Entry> entries;
+    unsigned long order = 0;
+};
+
+struct ofCoreEvents {
+    ofEvent<ofEventArgs> exit;
+};
+ofCoreEvents& ofEvents();
+
+template <class Args, class Owner>
+void ofAddListener(ofEvent<Args>& event, Owner* owner, void (Owner::*method)(Args&),
+                   int priority = OF_EVENT_ORDER_AFTER_APP) {
+    event.add(owner, method, priority);
+}
+template <class Args, class Owner>
+void ofRemoveListener(ofEvent<Args>& event, Owner* owner, void (Owner::*method)(Args&),
+                      int priority = OF_EVENT_ORDER_AFTER_APP) {
+    (void)priority;
+    event.remove(owner, method);
+}

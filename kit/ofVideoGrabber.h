@@ -1,0 +1,49 @@
+#pragma once
+// Camera: capture devices delivering 8-bit RGB frames.
+//
+// Linux back end: V4L2 devices through OpenCV's capture. When the environment
+// variable KIT_CAMERA_SOURCE names a video file or a folder of numbered
+// images, the list gains one more available device, last, named "recorded "
+// followed by the file or folder name; it plays the source once in real time
+// at its frame rate (30 fps for a folder) and then delivers nothing more, as
+// an unplugged camera; KIT_CAMERA_LOOP=1 starts it again instead.
+//
+// A capture thread hands each finished frame to the grabber under a try-lock
+// and drops the frame when the lock is busy. No device, or a device that fails
+// to open: no frames and no crash.
+
+#include "ofImage.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ofVideoDevice {
+    int id = 0;
+    std::string deviceName;
+    std::string hardwareName;
+    bool bAvailable = false;
+};
+
+class ofVideoGrabber {
+public:
+    ofVideoGrabber();
+    ~ofVideoGrabber();                                     // stops the capture thread
+    ofVideoGrabber(const ofVideoGrabber&) = delete;
+    ofVideoGrabber& operator=(const ofVideoGrabber&) = delete;
+
+    std::vector<ofVideoDevice> listDevices() const;        // also logs the list
+    void setDeviceID(int id);                              // a position in listDevices()
+    bool setup(int width, int height);                     // opens the device and starts capturing
+    void close();
+
+    void update();                                         // takes the newest delivered frame, if any
+    bool isFrameNew() const;                               // update() took a new frame
+    ofPixels& getPixels();                                 // the current frame, 8-bit RGB
+    float getWidth() const;
+    float getHeight() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with warnings as errors, prepares
+# the demo data folder and runs every test (under a virtual display when there
+# is no display).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+tools/install-deps.sh
+jobs=$(nproc)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_WERROR=ON >/dev/null
+cmake --build build -j"$jobs"
+tools/demo-data.sh
+tools/with-display.sh ctest --test-dir build --output-on-failure -j"$jobs"
