@@ -1,0 +1,187 @@
+// Panel files: one top-level element per panel, one child per setting.
+
+#include "internal/ofxGuiFile.h"
+
+#include "ofFileUtils.h"
+#include "ofxGui.h"
+
+#include <pugixml.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <locale>
+#include <sstream>
+#include <string_view>
+
+namespace {
+
+bool isEscapedCharacter(char c) {
+    switch (c) {
+    case ' ': case '<': case '>': case '{': case '}': case '[': case ']':
+    case ',': case '(': case ')': case '/': case '\\': case '.': case '#':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hasXmlExtension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".xml";
+}
+
+std::string_view trimmed(const std::string& text) {
+    const char* space = " \t\r\n";
+    std::size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    std::size_t last = text.find_last_not_of(space);
+    return std::string_view(text).substr(first, last - first + 1);
+}
+
+// Numbers in the C locale, the whole trimmed text or nothing.
+template <class T>
+bool parseNumber(const std::string& text, T& value) {
+    std::string_view s = trimmed(text);
+    if (s.size() > 1 && s[0] == '+' && s[1] != '-') s.remove_prefix(1);
+    if (s.empty()) return false;
+    T parsed{};
+    auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), parsed);
+    if (error != std::errc() || end != s.data() + s.size()) return false;
+    value = parsed;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Atomic replacement: a hidden temporary file beside the target, renamed over it.
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A symbolic link keeps pointing at the file it named: the file is replaced, not the link.
+std::filesystem::path replacementTarget(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_symlink(path, error)) {
+        auto resolved = std::filesystem::canonical(path, error);
+        if (!error) return resolved;
+    }
+    return path;
+}
+
+int createTemporary(const std::filesystem::path& target, std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = (target.parent_path() / ("." + target.filename().string() + ".tmp" +
+                                        std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+                   .string();
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool replaceFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::path target = replacementTarget(path);
+    std::string temporary;
+    int fd = createTemporary(target, temporary);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes);
+    struct stat old {};
+    if (ok && ::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+
+pugi::xml_node childOrAppended(pugi::xml_node parent, const std::string& name) {
+    pugi::xml_node node = parent.child(name.c_str());
+    return node ? node : parent.append_child(name.c_str());
+}
+
+}  // namespace
+
+std::string ofxGuiEscapeName(const std::string& name) {
+    if (name.empty()) return "UnknownName";
+    std::string escaped = name;
+    for (char& c : escaped)
+        if (isEscapedCharacter(c)) c = '_';
+    return escaped;
+}
+
+// ---------------------------------------------------------------------------
+// Value text
+
+std::string ofxGuiValueToText(int value) { return std::to_string(value); }
+
+std::string ofxGuiValueToText(float value) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+std::string ofxGuiValueToText(bool value) { return value ? "1" : "0"; }
+
+bool ofxGuiTextToValue(const std::string& text, int& value) { return parseNumber(text, value); }
+
+bool ofxGuiTextToValue(const std::string& text, float& value) { return parseNumber(text, value); }
+
+bool ofxGuiTextToValue(const std::string& text, bool& value) {
+    std::string_view s = trimmed(text);
+    if (s == "1" || s == "true") value = true;
+    else if (s == "0" || s == "false") value = false;
+    else return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Loading and saving
+
+bool ofxGuiLoadPanelFile(const std::string& path, const std::string& panelName,
+                         const std::vector<ofxGuiFileValue*>& values) {
+    std::string file = ofToDataPath(path);
+    if (!hasXmlExtension(file)) return false;
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str(), pugi::parse_default)) return false;
+    pugi::xml_node panel = doc.child(ofxGuiEscapeName(panelName).c_str());
+    if (!panel) return false;
+    for (ofxGuiFileValue* value : values) {
+        pugi::xml_node element = panel.child(ofxGuiEscapeName(value->getName()).c_str());
+        if (element) value->setText(element.text().get());
+    }
+    return true;
+}
+
+bool ofxGuiSavePanelFile(const std::string& path, const std::string& panelName,
+                         const std::vector<const ofxGuiFileValue*>& values) {
+    std::string file = ofToDataPath(path);
+    if (!hasXmlExtension(file)) return false;
+    // The rest of an existing file is kept; one that does not parse is replaced whole.
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str(), pugi::parse_full)) doc.reset();
+    pugi::xml_node panel = childOrAppended(doc, ofxGuiEscapeName(panelName));
+    for (const ofxGuiFileValue* value : values)
+        childOrAppended(panel, ofxGuiEscapeName(value->getName())).text().set(value->getText().c_str());
+    std::ostringstream out;
+    doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+    return replaceFile(file, out.str());
+}

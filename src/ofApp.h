@@ -1,0 +1,207 @@
+#pragma once
+// The installation's application object: start-up, settings panels, camera,
+// per-turn update, drawing and shutdown.
+
+#include "imageGrid.h"
+#include "oneImage.h"
+
+#include "ofMain.h"
+#include "ofxCv.h"
+#include "ofxFontStash.h"
+#include "ofxGui.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <variant>
+#include <vector>
+
+class ofApp : public ofBaseApp {
+public:
+    // Kit handlers
+    ~ofApp() override = default;
+    void setup() override;
+    void update() override;
+    void draw() override;
+    void exit() override;
+    void keyPressed(int key) override;
+    void keyReleased(int key) override;
+    void mousePressed(int x, int y, int button) override;
+    void mouseReleased(int x, int y, int button) override;
+
+    // Settings
+    void saveGui();                                        // all eight panel files
+
+    // ---------------------------------------------------------------------
+    // The settings table: one row per setting, in panel order and, within a
+    // panel, in the order the settings are added.
+    enum Panel { MainPanel, TrackingPanel, LivePortraitPanel, GridPanel, GridMovementPanel,
+                 PickedPortraitPanel, InfoTextPanel, PanelCount };
+    enum class SettingKind { Int, Float, Bool };
+    using IntSetting = ofParameter<int>& (*)(ofApp&);
+    using FloatSetting = ofParameter<float>& (*)(ofApp&);
+    using BoolSetting = ofParameter<bool>& (*)(ofApp&);
+    using SettingRef = std::variant<IntSetting, FloatSetting, BoolSetting>;
+
+    struct Setting {
+        Panel panel;
+        const char* name;
+        double defaultValue;
+        double min;                                        // unused for bools
+        double max;
+        SettingRef param;                                  // the parameter in its owner
+        SettingKind kind() const { return static_cast<SettingKind>(param.index()); }
+    };
+
+    struct PanelInfo {
+        const char* title;                                 // the main panel's title adds the version
+        float x, y;
+        const char* file;
+    };
+
+    // The table for a window of width W and height H.
+    static std::vector<Setting> settingsTable(int W, int H);
+    static const PanelInfo& panelInfo(Panel panel);
+    static std::vector<std::string> savedPanelFiles();     // in the order saveGui writes them
+
+    // ---------------------------------------------------------------------
+    // Start-up helpers that take their inputs as arguments
+    // Picks the last available device without "FaceTime" in its name (0 if none)
+    // and writes the device list to out.
+    static int chooseCamera(const std::vector<ofVideoDevice>& devices, std::ostream& out);
+    // The non-empty lines of a data file, each echoed to out as "index - line - ".
+    static std::vector<std::string> readInfoText(const std::string& file, std::ostream& out);
+
+    // ---------------------------------------------------------------------
+    // Members. Plain values start at zero; setup() gives the settings their
+    // names, defaults and ranges before anything reads them.
+    std::string versionNum;
+    ofVideoGrabber grabber;
+    ofImage camImage;
+    ofPixels rotatedPixels;
+    ofParameter<int> rotateCam;
+    int camRotateAmt = 0;
+    bool guiVisible = false;
+    ofParameter<bool> showCamera;
+    bool isFullscreen = false;
+    ofxPanel guiMain;
+    ofxPanel usbCam;
+    ofxPanel guiTracking;
+    ofxPanel guiPickedPortrait;
+    ofxPanel guiGrid;
+    ofxPanel guiLivePortrait;
+    ofxPanel guiGridMovement;
+    ofxPanel guiInfoText;
+    ofParameter<int> fps;
+    ofxFontStash fontBold;
+    ofxFontStash font;
+    int camHeight = 0;
+    int camWidth = 0;
+    ofRectangle faceRect;
+    ofImage faceImage;
+    ofParameter<bool> mirror;
+    ofParameter<bool> flip;
+    ofParameter<int> iterrations;
+    ofParameter<int> attempts;
+    ofParameter<float> tolerance;
+    ofParameter<int> haarMinSize;
+    ofParameter<bool> liveFaceFound;
+    ofParameter<float> faceLostDuration;
+    ofParameter<float> faceLostZoomWait;
+    ofParameter<float> faceFoundDuration;
+    ofParameter<float> faceLostTimeDiff;
+    ofParameter<float> faceFoundTimeDiff;
+    float lastFaceSeenTime = 0;
+    float lastNoFaceTime = 0;
+    std::vector<ofVec2f> excludedEyePoints;
+    ofVec2f prevLeftEye;
+    ofVec2f leftEye;
+    ofVec2f rightEye;
+    ofParameter<float> exclusionDuration;
+    float eyeStillSince = 0;
+    float faceAlpha = 0;
+    float eyeMovement = 0;
+    bool facesReset = false;
+    ofImage livePortraitImage;
+    ofRectangle liveRect;
+    ofParameter<int> horizPadding;
+    float liveAspect = 0;
+    ofParameter<bool> showLivePortrait;
+    ofParameter<int> livePortraitStartHeight;
+    ofParameter<int> livePortrait_x;
+    ofParameter<int> livePortrait_y;
+    ofParameter<int> livePortrait_w;
+    ofParameter<int> livePortrait_h;
+    int cachedLivePortraitW = 0;
+    int cachedLivePortraitH = 0;
+    ofParameter<float> liveZoomIn;
+    ofParameter<float> liveZoomOut;
+    ofRectangle liveDefaultRect;
+    oneImage pickedPortrait;
+    int currentStudent = 0;
+    ofParameter<int> pickedPortrait_x;
+    ofParameter<int> pickedPortrait_y;
+    ofParameter<float> pickedP_scaler;
+    float currentStudentConfidence = 0;
+    std::vector<int> lookUpTable;
+    static constexpr int maxLabels = 2319;
+    int predictionCount[maxLabels] = {};
+    float confidenceSum[maxLabels] = {};
+    int confidenceCount[maxLabels] = {};
+    float minConfidence = 0;
+    float maxConfidence = 0;
+    int studentHits[imageGrid::studentCount] = {};
+    float studentConfidence[imageGrid::studentCount] = {};
+    int studentConfidenceCount[imageGrid::studentCount] = {};
+    bool studentDecided = false;
+    int decidedStudent = 0;
+    std::vector<std::string> infoTextLines;
+    ofParameter<int> infoText_y;
+    ofParameter<int> infoText_x;
+    ofParameter<int> infoText_lineHeight;
+    ofParameter<int> infoText_fontSize;
+    ofParameter<int> language;
+    imageGrid grid;
+    ofParameter<int> goToID;
+    ofVec3f gridTranslation;
+    ofVec3f gridOffset;
+    ofVec3f gridCenter;
+    ofParameter<float> gridSwitch_duration;
+    ofParameter<float> grid_tweenStepping;
+    ofParameter<int> smallGrid_y;
+    ofParameter<float> zoomIn_oneStep;
+    ofParameter<float> zoomMid_oneStep;
+    ofParameter<float> zoomOut_oneStep;
+    ofParameter<float> defaultZoom_out;
+    ofParameter<float> defaultZoom_in;
+    ofParameter<float> defaultZoom_mid;
+    ofParameter<int> zoomStage;
+    int nextStage = 0;
+    float zoomTo = 0;
+    float zoomCurrent = 0;
+    float stageStartTime = 0;
+    float stageDuration = 0;
+    float zoomStep = 0;
+    float startScreenDuration = 0;
+    float startScreenStart = 0;
+    uint64_t lastCornerClickMillis = 0;
+    cv::Mat faceCropMat;
+
+private:
+    // Start-up, in the order setup() runs them
+    void setupVersion();
+    void setupWindow();
+    void setupGallery();
+    void setupPanels();
+    void afterPanelsLoaded();
+    void freezeRotation();
+    void setupCamera();
+    void setupFrameSize();
+    void setupFonts();
+    void clampLiveZoom();
+    void setupPickedPortraitGeometry();
+    void loadInfoText();
+    void finishStartup();
+
+    ofxPanel& panel(Panel p);
+};

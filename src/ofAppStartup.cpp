@@ -1,0 +1,142 @@
+// Start-up steps of the application: version, window, gallery, camera,
+// working frame size, fonts and the information text.
+
+#include "ofApp.h"
+
+#include <initializer_list>
+#include <iostream>
+#include <ostream>
+#include <utility>
+
+// ---------------------------------------------------------------------------
+// Version, window, gallery
+
+void ofApp::setupVersion() {
+    versionNum = "v_25";
+    ofLog() << "versionNum " << versionNum;
+}
+
+void ofApp::setupWindow() {
+    ofSetVerticalSync(true);
+    ofSetWindowPosition(0, 0);
+    ofSetFullscreen(true);
+    isFullscreen = true;
+    ofEnableAlphaBlending();
+}
+
+// Throws when the portraits are missing: the installation cannot run without them.
+void ofApp::setupGallery() {
+    grid.gridColumns = 8;
+    grid.gridRows = 6;
+    grid.setup(8, 6);
+    pickedPortrait.setup();
+}
+
+// ---------------------------------------------------------------------------
+// Camera and working frame size
+
+// The rotation as loaded fixes the working frame size for the whole run.
+void ofApp::freezeRotation() {
+    camRotateAmt = rotateCam;
+    camHeight = 480;
+    camWidth = 640;
+}
+
+int ofApp::chooseCamera(const std::vector<ofVideoDevice>& devices, std::ostream& out) {
+    int chosen = 0;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const ofVideoDevice& device = devices[i];
+        out << device.id << ": " << device.deviceName << std::flush;
+        if (!device.bAvailable) {
+            out << " - unavailable " << std::endl;
+        } else if (!ofIsStringInString(device.deviceName, "FaceTime")) {
+            out << "found a camera that is not a FaceTime camera; i.e. not a build in camera" << std::endl;
+            chosen = static_cast<int>(i);
+        }
+    }
+    out << std::endl;
+    return chosen;
+}
+
+// The first listing only wakes the devices up; the second one is used.
+void ofApp::setupCamera() {
+    ofLog() << "list all devices";
+    grabber.listDevices();
+    const std::vector<ofVideoDevice> devices = grabber.listDevices();
+    ofLog() << "found " << devices.size() << " cameras attached";
+    grabber.setDeviceID(chooseCamera(devices, std::cout));
+    grabber.setup(640, 480);
+}
+
+// A camera turned by one or three quarter turns gives portrait frames.
+void ofApp::setupFrameSize() {
+    std::cout << "camRotateAmt " << camRotateAmt << std::endl;
+    if (camRotateAmt == 1 || camRotateAmt == 3) {
+        std::cout << "camera in portrait mode with" << std::endl;
+        std::swap(camWidth, camHeight);
+    }
+    rotatedPixels.allocate(camWidth, camHeight, OF_IMAGE_COLOR);
+    camImage.allocate(camWidth, camHeight, OF_IMAGE_COLOR);
+}
+
+// ---------------------------------------------------------------------------
+// Fonts and live zoom
+
+// Both fonts are sized once, here; a later size change does not reach them.
+void ofApp::setupFonts() {
+    const std::pair<ofxFontStash*, const char*> fonts[] = {
+        {&font, "HELVETICALTSTD-COND.ttf"},
+        {&fontBold, "HELVETICALTSTD-BOLDCOND.ttf"},
+    };
+    for (const auto& [f, file] : fonts) {
+        f->setup(file, 1.0, 512, false, 0, 1.0);
+        f->addFont(file);
+        f->setSize(infoText_fontSize);
+    }
+    ofLog() << "loaded fonts helveticaCondBoldSmall + etc";
+}
+
+void ofApp::clampLiveZoom() {
+    liveZoomIn = ofClamp(liveZoomIn, 0, 1);
+    liveZoomOut = ofClamp(liveZoomOut, 0, 1);
+}
+
+void ofApp::setupPickedPortraitGeometry() {
+    pickedPortrait.setWidth(grid.getPortraitWidth());
+    pickedPortrait.setHeight(grid.getPortraitHeight());
+    pickedPortrait.setWidthMargin(grid.getPortraitWidthMargin());
+    pickedPortrait.setHeightMargin(grid.getPortraitHeightMargin());
+}
+
+// ---------------------------------------------------------------------------
+// Information text
+
+std::vector<std::string> ofApp::readInfoText(const std::string& file, std::ostream& out) {
+    std::vector<std::string> lines;
+    const ofBuffer buffer = ofBufferFromFile(ofToDataPath(file), true);
+    if (buffer.size() == 0) return lines;
+    for (const std::string& line : buffer.getLines()) {
+        if (line.empty()) continue;
+        out << lines.size() << " - " << line << " - " << std::endl;
+        lines.push_back(line);
+        ofSleepMillis(10);
+    }
+    return lines;
+}
+
+void ofApp::loadInfoText() {
+    std::cout << "load info text" << std::endl;
+    infoTextLines = readInfoText("infoText.txt", std::cout);
+}
+
+// ---------------------------------------------------------------------------
+// Timers and start state, after all loading: the start screen counts from here.
+
+void ofApp::finishStartup() {
+    lastFaceSeenTime = ofGetElapsedTimef() - faceLostDuration;
+    currentStudent = 0;
+    studentDecided = false;
+    prevLeftEye = ofVec2f(0, 0);
+    startScreenDuration = 10;
+    startScreenStart = ofGetElapsedTimef();
+}

@@ -1,0 +1,270 @@
+// The application's start-up and shutdown: camera choice, working frame
+// size, information text, the order of the start-up lines and the exit rule.
+
+#include "appFixture.h"
+#include "ofApp.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using apptest::CoutCapture;
+using apptest::DataFolder;
+
+namespace {
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::ensureWindow();
+        data.addStartupFiles();
+    }
+
+    std::unique_ptr<ofApp> start() {
+        std::unique_ptr<ofApp> app(new ofApp());
+        CoutCapture capture;
+        app->setup();
+        output = capture.text();
+        return app;
+    }
+
+    void loadRotation(int quarterTurns) {
+        data.write("GUIs/gui_tracking.xml",
+                   "<tracking><rotate_cam>" + std::to_string(quarterTurns) + "</rotate_cam></tracking>\n");
+    }
+
+    DataFolder data;
+    std::string output;
+};
+
+ofVideoDevice device(int id, const std::string& name, bool available = true) {
+    ofVideoDevice d;
+    d.id = id;
+    d.deviceName = name;
+    d.bAvailable = available;
+    return d;
+}
+
+const std::string notFaceTime = "found a camera that is not a FaceTime camera; i.e. not a build in camera";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Camera choice
+
+TEST(CameraChoice, LastAvailableDeviceWithoutFaceTimeWins) {
+    struct Case {
+        const char* what;
+        std::vector<ofVideoDevice> devices;
+        int chosen;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"built-in then USB",
+         {device(0, "FaceTime HD Camera"), device(1, "USB Camera")},
+         1,
+         "0: FaceTime HD Camera1: USB Camera" + notFaceTime + "\n\n"},
+        {"two cameras: the later one",
+         {device(0, "USB A"), device(1, "USB B")},
+         1,
+         "0: USB A" + notFaceTime + "\n1: USB B" + notFaceTime + "\n\n"},
+        {"lower-case name counts as another camera",
+         {device(0, "facetime camera")},
+         0,
+         "0: facetime camera" + notFaceTime + "\n\n"},
+        {"only FaceTime: device 0", {device(0, "FaceTime HD Camera")}, 0, "0: FaceTime HD Camera\n"},
+        {"no camera at all", {}, 0, "\n"},
+        {"an unavailable device is skipped",
+         {device(0, "USB A"), device(1, "USB B", false)},
+         0,
+         "0: USB A" + notFaceTime + "\n1: USB B - unavailable \n\n"},
+        {"the list position, not the id, is chosen",
+         {device(7, "FaceTime"), device(3, "Logitech")},
+         1,
+         "7: FaceTime3: Logitech" + notFaceTime + "\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream out;
+        EXPECT_EQ(ofApp::chooseCamera(c.devices, out), c.chosen);
+        EXPECT_EQ(out.str(), c.output);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Information text
+
+TEST(InfoText, NonEmptyLinesAreNumberedInFileOrder) {
+    const struct {
+        const char* what;
+        const char* content;
+        std::vector<std::string> lines;
+        const char* output;
+    } cases[] = {
+        {"CRLF with a blank line", "A\r\n\r\nB\r\n", {"A", "B"}, "0 - A - \n1 - B - \n"},
+        {"LF, no final line end", "uno\ndos", {"uno", "dos"}, "0 - uno - \n1 - dos - \n"},
+        {"a line of blanks counts", "x\n  \n\ny\n", {"x", "  ", "y"}, "0 - x - \n1 -    - \n2 - y - \n"},
+        {"UTF-8 kept as bytes", "Distancia más\n", {"Distancia más"}, "0 - Distancia más - \n"},
+        {"empty file", "", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataFolder data;
+        data.write("infoText.txt", c.content);
+        std::ostringstream out;
+        EXPECT_EQ(ofApp::readInfoText("infoText.txt", out), c.lines);
+        EXPECT_EQ(out.str(), c.output);
+    }
+}
+
+TEST(InfoText, MissingFileGivesNoLines) {
+    DataFolder data;
+    std::ostringstream out;
+    EXPECT_TRUE(ofApp::readInfoText("infoText.txt", out).empty());
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(InfoText, RepositoryFileServesBothLanguages) {
+    std::ostringstream out;
+    const std::vector<std::string> lines = ofApp::readInfoText(std::string(SOURCE_DIR) + "/data/infoText.txt", out);
+    EXPECT_GE(lines.size(), 29u);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+TEST_F(Startup, LinesComeInStartupOrder) {
+    data.write("infoText.txt", "A\nB\n");
+    auto app = start();
+    const std::vector<std::string> lines = apptest::splitLines(output);
+    const std::vector<std::string> expected = {
+        "[notice ] versionNum v_25",
+        "name 0 Ana:Bel:",
+        "name 1 Cid:Dos:",
+        "done loadStudentNames",
+        "imageGrid::setup ",
+        "[notice ] oneImage setup() dataPath " + ofToDataPath(" ", true),
+        "done oneImage::setup",
+        "loaded guis",
+        "[notice ] bFlip 0",
+        "[notice ] bMirror 0",
+        "done load gui",
+        "[notice ] list all devices",
+        "camRotateAmt 1",
+        "camera in portrait mode with",
+        "[notice ] loaded fonts helveticaCondBoldSmall + etc",
+        "load info text",
+        "0 - A - ",
+        "1 - B - ",
+    };
+    int at = 0;
+    for (const std::string& line : expected) {
+        const int found = apptest::findLine(lines, line, at);
+        ASSERT_GE(found, 0) << "missing or out of order: \"" << line << "\"\n" << output;
+        at = found + 1;
+    }
+    EXPECT_EQ(at, static_cast<int>(lines.size())) << "the info text ends the start-up output";
+}
+
+TEST_F(Startup, LeavesTheStateLaterStepsRelyOn) {
+    data.write("infoText.txt", "A\n\nB\n");
+    const float before = ofGetElapsedTimef();
+    auto app = start();
+    EXPECT_EQ(app->versionNum, "v_25");
+    EXPECT_TRUE(app->isFullscreen);
+    EXPECT_FALSE(app->guiVisible);
+    EXPECT_EQ(app->infoTextLines, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(app->grid.getNumberOfImages(), 43);
+    EXPECT_EQ(app->grid.getPortraitPos(42), ofVec3f(1950, 5046, 0)) << "cell positions are filled";
+    EXPECT_EQ(app->startScreenDuration, 10);
+    EXPECT_GE(app->startScreenStart, before);
+    EXPECT_FLOAT_EQ(app->startScreenStart - app->lastFaceSeenTime, app->faceLostDuration.get())
+        << "the last face counts as seen one face-lost duration before the end of start-up";
+    EXPECT_EQ(app->prevLeftEye, ofVec2f(0, 0));
+    EXPECT_FALSE(app->studentDecided);
+    EXPECT_EQ(app->currentStudent, 0);
+}
+
+TEST_F(Startup, LiveZoomIsClampedAfterLoading) {
+    data.write("GUIs/gui_livePortrait.xml",
+               "<live_portrait><liveZoomIn>1.5</liveZoomIn><liveZoomOut>-0.5</liveZoomOut></live_portrait>\n");
+    auto app = start();
+    EXPECT_EQ(app->liveZoomIn.get(), 1.0f);
+    EXPECT_EQ(app->liveZoomOut.get(), 0.0f);
+}
+
+TEST_F(Startup, RotationAsLoadedFixesTheWorkingFrameSize) {
+    const struct {
+        int quarterTurns, width, height;
+        bool portrait;
+    } cases[] = {{0, 640, 480, false}, {1, 480, 640, true}, {2, 640, 480, false}, {3, 480, 640, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quarterTurns);
+        loadRotation(c.quarterTurns);
+        auto app = start();
+        EXPECT_EQ(app->camRotateAmt, c.quarterTurns);
+        EXPECT_EQ(app->camWidth, c.width);
+        EXPECT_EQ(app->camHeight, c.height);
+        EXPECT_EQ(app->camImage.getWidth(), c.width);
+        EXPECT_EQ(app->camImage.getHeight(), c.height);
+        EXPECT_EQ(app->camImage.getImageType(), OF_IMAGE_COLOR);
+        EXPECT_NE(output.find("camRotateAmt " + std::to_string(c.quarterTurns) + "\n"), std::string::npos);
+        EXPECT_EQ(output.find("camera in portrait mode with") != std::string::npos, c.portrait);
+    }
+}
+
+TEST_F(Startup, FontsTakeTheLoadedInfoTextSize) {
+    data.write("GUIs/gui_infoText.xml", "<info_text><infoText_fontSize>37</infoText_fontSize></info_text>\n");
+    auto app = start();
+    EXPECT_EQ(app->font.getSize(), 37);
+    EXPECT_EQ(app->fontBold.getSize(), 37);
+    app->infoText_fontSize = 12;
+    app->update();
+    EXPECT_EQ(app->font.getSize(), 37) << "sized once, at start-up";
+}
+
+// ---------------------------------------------------------------------------
+// Exit
+
+TEST_F(Startup, ExitSavesOnlyWhenTheRotationChanged) {
+    const struct {
+        const char* what;
+        std::vector<int> changes;
+        bool saved;
+    } cases[] = {
+        {"unchanged", {}, false},
+        {"changed", {2}, true},
+        {"changed and set back", {3, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataFolder fresh;
+        fresh.addStartupFiles();
+        auto app = start();
+        app->horizPadding = 11;
+        for (int value : c.changes) app->rotateCam = value;
+        app->exit();
+        for (const std::string& file : ofApp::savedPanelFiles()) EXPECT_EQ(fresh.exists(file), c.saved) << file;
+        if (c.saved) {
+            EXPECT_NE(fresh.read("GUIs/gui_livePortrait.xml").find("<horizPadding>11</horizPadding>"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST_F(Startup, MissingPortraitsStopTheStartup) {
+    DataFolder empty;
+    empty.addFonts();
+    std::unique_ptr<ofApp> app(new ofApp());
+    CoutCapture capture;
+    try {
+        app->setup();
+        FAIL() << "start-up went on without portraits";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(empty.path("portraits").string()), std::string::npos)
+            << error.what();
+    }
+}
