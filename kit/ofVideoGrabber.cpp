@@ -189,14 +189,26 @@ public:
         if (device.offersMjpeg) capture.set(cv::CAP_PROP_FOURCC, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'));
         capture.set(cv::CAP_PROP_FRAME_WIDTH, width);
         capture.set(cv::CAP_PROP_FRAME_HEIGHT, height);
-        size = cv::Size(static_cast<int>(capture.get(cv::CAP_PROP_FRAME_WIDTH)),
-                        static_cast<int>(capture.get(cv::CAP_PROP_FRAME_HEIGHT)));
+        // A device can open and still refuse to stream: only a first frame proves it works.
+        if (!capture.read(first) || first.empty()) {
+            capture.release();
+            return;
+        }
+        size = first.size();
     }
     bool isOpen() const { return capture.isOpened(); }
-    bool read(cv::Mat& bgr) override { return capture.read(bgr) && !bgr.empty(); }
+    bool read(cv::Mat& bgr) override {
+        if (!first.empty()) {
+            bgr = first;
+            first.release();
+            return true;
+        }
+        return capture.read(bgr) && !bgr.empty();
+    }
 
 private:
     cv::VideoCapture capture;
+    cv::Mat first;                                         // read while opening, delivered first
 };
 
 double sanePace(double fps) {
