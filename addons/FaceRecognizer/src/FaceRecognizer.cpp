@@ -1,0 +1,180 @@
+#include "FaceRecognizer.h"
+#include "FaceRecognizerLabels.h"
+
+#include "ofFileUtils.h"
+#include "ofUtils.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// Recognition methods by id; only Eigenfaces (id 0) is built.
+const char* const methodNames[] = {"eigen", "fisher", "lbph"};
+
+std::string describeShape(const ofImage& image) {
+    std::ostringstream text;
+    text << image.getPixels().getWidth() << "x" << image.getPixels().getHeight() << " with "
+         << image.getPixels().getNumChannels() << " channel(s)";
+    return text.str();
+}
+
+// Training needs decodable images of one size and channel count. A bad file
+// ends start-up here, naming the file, instead of failing deep inside OpenCV.
+void checkTrainingImage(const ofImage& image, const std::string& path, const ofImage* first,
+                        const std::string& firstPath) {
+    if (!image.isAllocated()) {
+        throw std::runtime_error("FaceRecognizer: cannot decode training image " + path);
+    }
+    if (first == nullptr) return;
+    const ofPixels& a = first->getPixels();
+    const ofPixels& b = image.getPixels();
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight() ||
+        a.getNumChannels() != b.getNumChannels()) {
+        throw std::runtime_error("FaceRecognizer: training image " + path + " is " + describeShape(image) +
+                                 ", but the first training image " + firstPath + " is " +
+                                 describeShape(*first));
+    }
+}
+
+// OpenCV element type of kit pixels: depth from the bytes per channel, and
+// the pixels' channel count.
+int matTypeOf(const ofPixels& pixels) {
+    int depth = CV_8U;
+    switch (pixels.getBytesPerChannel()) {
+        case 2: depth = CV_16U; break;
+        case 4: depth = CV_32F; break;
+        default: depth = CV_8U; break;
+    }
+    return CV_MAKETYPE(depth, static_cast<int>(pixels.getNumChannels()));
+}
+
+void readModel(cv::face::FaceRecognizer& model, const std::string& path, int maxFaces,
+               const std::string& methodName) {
+    ofLogNotice() << "try top load model from " << path;
+    std::cout << "model .yml supposedly existing" << std::endl;
+    // Throws OpenCV's "File can't be opened for reading!" when the file is missing.
+    model.read(path);
+    std::cout << "loaded " << maxFaces << " faces with model " << methodName << std::endl;
+}
+
+void trainModel(cv::face::FaceRecognizer& model, const std::string& path, int maxFaces,
+                const std::string& methodName, const std::vector<cv::Mat>& images,
+                const std::vector<int>& labels) {
+    std::cout << "start training new model. this might take a very long time" << std::endl;
+    std::cout << "compiledDatabasePath " << path << std::endl;
+    std::cout << "more so for fisher than eigen" << std::endl;
+    model.train(images, labels);
+    model.save(path);
+    std::cout << "trained and saved .yml with " << maxFaces << " faces with model " << methodName
+              << std::endl;
+}
+
+}  // namespace
+
+FaceRecognizer::FaceRecognizer() = default;
+
+FaceRecognizer::~FaceRecognizer() = default;
+
+void FaceRecognizer::setup(int maxFaces, bool loadModel, std::string folder) {
+    methodId = 0;
+    methodName = methodNames[methodId];
+    // Keep every component; accept every finite distance.
+    model = cv::face::EigenFaceRecognizer::create(0, DBL_MAX);
+    this->maxFaces = maxFaces;
+    imageWidth = 150;
+    imageHeight = 150;
+
+    loadTrainingImages(folder, maxFaces);
+
+    const std::string modelPath =
+        ofToDataPath("model_" + methodName + "_" + std::to_string(maxFaces) + "_" + folder + ".yml");
+    if (loadModel) {
+        readModel(*model, modelPath, maxFaces, methodName);
+    } else {
+        trainModel(*model, modelPath, maxFaces, methodName, trainingMats, trainingLabels);
+    }
+
+    if (trainingMats.size() < 2) {
+        cv::error(cv::Error::StsError,
+                  "This demo needs at least 2 images to work. Please add more images to your data set!",
+                  "setup", __FILE__, __LINE__);
+    }
+}
+
+void FaceRecognizer::loadTrainingImages(std::string path, int maxFaces) {
+    const std::string imagePath = ofToDataPath(path);
+    std::cout << "imagePath " << imagePath << std::endl;
+
+    ofDirectory dir;
+    dir.allowExt("tiff");
+    dir.listDir(imagePath);
+    std::cout << "dir.numFiles() " << dir.numFiles() << std::endl;
+
+    // Labels follow the listing order (see FaceRecognizerLabels.h).
+    const std::size_t count = std::min(static_cast<std::size_t>(std::max(maxFaces, 0)), dir.numFiles());
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) names.push_back(dir.getName(i));
+    const FaceRecognizerLabels listing = faceRecognizerLabels(names);
+
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string filePath = dir.getPath(i);
+        ofImage image;
+        image.load(filePath);
+        checkTrainingImage(image, filePath, allTrainingImages.empty() ? nullptr : &allTrainingImages.front(),
+                           dir.getPath(0));
+        allTrainingImages.push_back(image);
+        const int label = listing.labels[i];
+        trainingLabels.push_back(label);
+        if (listing.firstOfLabel[label] == i) personImages.push_back(image);
+    }
+    dir.close();
+
+    // Headers share the images' pixels: allTrainingImages must not change from
+    // here on. They are all rebuilt, as growing the images may have moved them.
+    trainingMats.clear();
+    for (ofImage& image : allTrainingImages) {
+        ofPixels& pixels = image.getPixels();
+        trainingMats.emplace_back(static_cast<int>(pixels.getHeight()), static_cast<int>(pixels.getWidth()),
+                                  matTypeOf(pixels), pixels.getData());
+    }
+
+    std::cout << "image source " << path << std::endl;
+    std::cout << "found " << listing.personCount << " different people" << std::endl;
+
+    uniquePersonCount = listing.personCount;
+    if (!personImages.empty()) {
+        imageWidth = static_cast<int>(personImages[0].getWidth());
+        imageHeight = static_cast<int>(personImages[0].getHeight());
+    }
+}
+
+void FaceRecognizer::update(cv::Mat face) {
+    CV_Assert(!model.empty());
+    model->predict(face, prediction, confidence);
+}
+
+int FaceRecognizer::getPrediction() const { return prediction; }
+
+double FaceRecognizer::getConfidence() const { return confidence; }
+
+float FaceRecognizer::getImageWidth() const { return static_cast<float>(imageWidth); }
+
+float FaceRecognizer::getImageHeight() const { return static_cast<float>(imageHeight); }
+
+int FaceRecognizer::getUniquePersonCount() const { return uniquePersonCount; }
+
+std::string FaceRecognizer::getMethodName() const { return methodName; }
+
+void FaceRecognizer::drawImageOfPerson(int id, float x, float y, float w, float h) const {
+    if (id < 0 || static_cast<std::size_t>(id) >= personImages.size()) return;
+    personImages[id].draw(x, y, w, h);
+}
+
+void FaceRecognizer::drawImageOfPerson(int id, ofVec3f pos, float w, float h) const {
+    if (id < 0 || static_cast<std::size_t>(id) >= personImages.size()) return;
+    personImages[id].draw(glm::vec3(pos), w, h);
+}
