@@ -71,10 +71,11 @@ public:
     virtual void mouseDragged(const ofRectangle& row, float x) = 0;
 };
 
+// A control bound to one parameter: its name, and its value as file text.
 template <class T>
-class Slider : public Control {
+class BoundControl : public Control {
 public:
-    explicit Slider(const ofParameter<T>& parameter) : parameter(parameter) {}
+    explicit BoundControl(const ofParameter<T>& parameter) : parameter(parameter) {}
 
     std::string getName() const override { return parameter.getName(); }
     std::string getText() const override { return ofxGuiValueToText(parameter.get()); }
@@ -84,6 +85,17 @@ public:
         parameter.set(value);
         return true;
     }
+
+protected:
+    ofParameter<T> parameter;
+};
+
+template <class T>
+class Slider : public BoundControl<T> {
+    using BoundControl<T>::parameter;
+
+public:
+    using BoundControl<T>::BoundControl;
 
     void draw(const ofRectangle& row) const override {
         ofSetColor(rowColor);
@@ -118,22 +130,11 @@ private:
         else next = static_cast<T>(value);
         if (next != parameter.get()) parameter.set(next);
     }
-
-    ofParameter<T> parameter;
 };
 
-class Toggle : public Control {
+class Toggle : public BoundControl<bool> {
 public:
-    explicit Toggle(const ofParameter<bool>& parameter) : parameter(parameter) {}
-
-    std::string getName() const override { return parameter.getName(); }
-    std::string getText() const override { return ofxGuiValueToText(parameter.get()); }
-    bool setText(const std::string& text) override {
-        bool value = parameter.get();
-        if (!ofxGuiTextToValue(text, value)) return false;
-        parameter.set(value);
-        return true;
-    }
+    using BoundControl<bool>::BoundControl;
 
     void draw(const ofRectangle& row) const override {
         ofSetColor(rowColor);
@@ -156,9 +157,6 @@ public:
 
     void mousePressed(const ofRectangle&, float) override { parameter.set(!parameter.get()); }
     void mouseDragged(const ofRectangle&, float) override {}
-
-private:
-    ofParameter<bool> parameter;
 };
 
 }  // namespace
