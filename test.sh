@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, prepares
 # the demo data folder and runs every test (under a virtual display when there
-# is no display).
+# is no display); then runs the threaded face tracker's tests again under
+# ThreadSanitizer in a build of their own.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,5 +11,6 @@ jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
-tools/demo-data.sh
+tools/demo-data.sh build
 tools/with-display.sh ctest --test-dir build --output-on-failure -j"$jobs"
+TSAN_JOBS=$jobs tools/tsan-tracker.sh

@@ -16,6 +16,10 @@ void ofApp::setup() {
     clampLiveZoom();
     grid.updateFBO();
     setupPickedPortraitGeometry();
+    setupRecognizer();
+    setupTracker();
+    facesReset = false;
+    resetFaces();
     loadInfoText();
     finishStartup();
 }
@@ -24,6 +28,8 @@ void ofApp::setup() {
 // Main loop
 
 void ofApp::update() {
+    fps = static_cast<int>(ofGetFrameRate());
+    updateCamera();
     grid.update();
     pickedPortrait.update();
 }
@@ -33,10 +39,12 @@ void ofApp::draw() {
 }
 
 // ---------------------------------------------------------------------------
-// Shutdown: a rotation changed while running is kept for the next start.
+// Shutdown: a rotation changed while running is kept for the next start;
+// the tracker's worker ends before the tracker goes.
 
 void ofApp::exit() {
     if (camRotateAmt != rotateCam) saveGui();
+    tracker.waitForThread(true, -1);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // The installation's application object: start-up, settings panels, camera,
 // per-turn update, drawing and shutdown.
 
+#include "FaceRecognizer.h"
+#include "FaceTracker.h"
 #include "imageGrid.h"
 #include "oneImage.h"
 
@@ -73,10 +75,37 @@ public:
     static std::vector<std::string> readInfoText(const std::string& file, std::ostream& out);
 
     // ---------------------------------------------------------------------
+    // One turn's camera half, step by step (ofAppCamera.cpp)
+    void updateCamera();                                   // all of the below, on a new frame only
+    // Turns the capture clockwise into `rotated`, mirrors ("mirror": upside
+    // down) and flips ("flip": left-right) it, and paints a white dot of
+    // radius 2 at every excluded point.
+    static void prepareFrame(const ofPixels& capture, int quarterTurns, bool mirrorFrame, bool flipFrame,
+                             const std::vector<ofVec2f>& excludedPoints, ofPixels& rotated);
+    static int flipCode(bool mirrorFrame, bool flipFrame); // OpenCV's code; only used when either is on
+    void prepareCameraFrame();                             // grabber -> camImage -> tracker
+    void readFace();                                       // oldest face: eyes, eye movement, faceRect
+    void excludeStillEyes();                               // appends still eye points, on every new frame
+
+    // ---------------------------------------------------------------------
+    // Face crop and recognition statistics (ofAppRecognition.cpp)
+    // Prints "t_cut" and "lookUpTable.size" around building the table: entry i = i modulo 43.
+    static std::vector<int> buildLookUpTable(int personCount, std::ostream& out);
+    void resetFaces();                                     // clears the per-label statistics
+    bool cropFace();                                       // faceRect -> faceImage; false for an empty box
+    void recognizeFace();                                  // gray faceImage -> recognizer -> statistics
+    // One recognition turn's statistics for a predicted label and its distance.
+    void recordPrediction(int prediction, double distance, int personCount);
+    void useDecidedStudent();                              // a face while a student is decided
+    void releaseStudent();                                 // a frame without a face
+    int studentOfLabel(int label) const;                   // the table's entry; label modulo 43 beyond it
+
+    // ---------------------------------------------------------------------
     // Members. Plain values start at zero; setup() gives the settings their
     // names, defaults and ranges before anything reads them.
     std::string versionNum;
     ofVideoGrabber grabber;
+    FaceTracker tracker;
     ofImage camImage;
     ofPixels rotatedPixels;
     ofParameter<int> rotateCam;
@@ -144,6 +173,7 @@ public:
     ofParameter<float> pickedP_scaler;
     float currentStudentConfidence = 0;
     std::vector<int> lookUpTable;
+    FaceRecognizer recognizer;
     static constexpr int maxLabels = 2319;
     int predictionCount[maxLabels] = {};
     float confidenceSum[maxLabels] = {};
@@ -200,8 +230,14 @@ private:
     void setupFonts();
     void clampLiveZoom();
     void setupPickedPortraitGeometry();
+    void setupRecognizer();
+    void setupTracker();
     void loadInfoText();
     void finishStartup();
 
     ofxPanel& panel(Panel p);
+
+    // Recognition statistics steps
+    void foldLabelsIntoStudents(int personCount);
+    void decideStudent();
 };

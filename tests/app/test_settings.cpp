@@ -25,8 +25,8 @@ protected:
     void SetUp() override { apptest::ensureWindow(); }
 
     // A set-up application over the test's data folder; its output is kept.
-    std::unique_ptr<ofApp> start() {
-        std::unique_ptr<ofApp> app(new ofApp());
+    apptest::AppPtr start() {
+        apptest::AppPtr app = apptest::newApp();
         CoutCapture capture;
         app->setup();
         output = capture.text();
@@ -188,6 +188,7 @@ TEST(SettingsTable, PanelsHaveTheirTitlesPlacesAndFiles) {
 TEST_F(Settings, WithoutGuiFolderEverySettingStartsAtItsDefault) {
     data.addFonts();
     data.addPortraits(43);
+    data.addFaceModels();
     auto app = start();
     const std::vector<ofApp::Setting> table = ofApp::settingsTable(ofGetWidth(), ofGetHeight());
     for (const ofApp::Setting& s : table) {

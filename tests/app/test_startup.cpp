@@ -23,8 +23,8 @@ protected:
         data.addStartupFiles();
     }
 
-    std::unique_ptr<ofApp> start() {
-        std::unique_ptr<ofApp> app(new ofApp());
+    apptest::AppPtr start() {
+        apptest::AppPtr app = apptest::newApp();
         CoutCapture capture;
         app->setup();
         output = capture.text();
@@ -156,6 +156,9 @@ TEST_F(Startup, LinesComeInStartupOrder) {
         "camRotateAmt 1",
         "camera in portrait mode with",
         "[notice ] loaded fonts helveticaCondBoldSmall + etc",
+        "t_cut 0",
+        "lookUpTable.size 3",
+        "resetFaces() ",
         "load info text",
         "0 - A - ",
         "1 - B - ",
@@ -186,6 +189,15 @@ TEST_F(Startup, LeavesTheStateLaterStepsRelyOn) {
     EXPECT_EQ(app->prevLeftEye, ofVec2f(0, 0));
     EXPECT_FALSE(app->studentDecided);
     EXPECT_EQ(app->currentStudent, 0);
+
+    EXPECT_EQ(app->lookUpTable, (std::vector<int>{0, 1, 2})) << "one entry per person";
+    EXPECT_EQ(app->faceImage.getWidth(), 150);
+    EXPECT_EQ(app->faceImage.getHeight(), 150);
+    EXPECT_EQ(app->faceImage.getImageType(), OF_IMAGE_COLOR);
+    EXPECT_TRUE(app->facesReset);
+    EXPECT_EQ(app->minConfidence, 1e7f);
+    EXPECT_EQ(app->maxConfidence, -1.0f);
+    EXPECT_TRUE(app->tracker.isThreadRunning()) << "the detector thread runs from start-up on";
 }
 
 TEST_F(Startup, LiveZoomIsClampedAfterLoading) {
@@ -247,6 +259,7 @@ TEST_F(Startup, ExitSavesOnlyWhenTheRotationChanged) {
         app->horizPadding = 11;
         for (int value : c.changes) app->rotateCam = value;
         app->exit();
+        EXPECT_FALSE(app->tracker.isThreadRunning()) << "exit waits for the detector thread";
         for (const std::string& file : ofApp::savedPanelFiles()) EXPECT_EQ(fresh.exists(file), c.saved) << file;
         if (c.saved) {
             EXPECT_NE(fresh.read("GUIs/gui_livePortrait.xml").find("<horizPadding>11</horizPadding>"),
@@ -258,7 +271,7 @@ TEST_F(Startup, ExitSavesOnlyWhenTheRotationChanged) {
 TEST_F(Startup, MissingPortraitsStopTheStartup) {
     DataFolder empty;
     empty.addFonts();
-    std::unique_ptr<ofApp> app(new ofApp());
+    apptest::AppPtr app = apptest::newApp();
     CoutCapture capture;
     try {
         app->setup();
@@ -266,5 +279,18 @@ TEST_F(Startup, MissingPortraitsStopTheStartup) {
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find(empty.path("portraits").string()), std::string::npos)
             << error.what();
+    }
+}
+
+TEST_F(Startup, MissingFaceModelsStopTheStartup) {
+    for (const char* file : {"model_eigen_500_Pemdrix_rot+crop.yml", "model/shape_predictor_68_face_landmarks.dat"}) {
+        SCOPED_TRACE(file);
+        DataFolder fresh;
+        fresh.addStartupFiles();
+        std::filesystem::remove(fresh.path(file));
+        apptest::AppPtr app = apptest::newApp();
+        CoutCapture capture;
+        EXPECT_ANY_THROW(app->setup());
+        EXPECT_EQ(capture.text().find("load info text"), std::string::npos) << "stops before the information text";
     }
 }

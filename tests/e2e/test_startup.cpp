@@ -1,6 +1,7 @@
 // The installation as a black box: bin/ostravana starts on the demo data
-// folder, prints its start-up lines in order and ends cleanly on SIGTERM; a
-// copy without portraits stops with one clear error line.
+// folder (with its trained recognizer), prints its start-up lines in order and
+// ends cleanly on SIGTERM; a copy without portraits stops with one clear error
+// line.
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,7 @@ const fs::path dataDir = fs::path(SOURCE_DIR) / "data";
 
 TEST(InstallationStartup, PrintsItsStartupLinesInOrderAndEndsOnSigterm) {
     ASSERT_TRUE(fs::is_directory(dataDir / "portraits")) << "run tools/demo-data.sh first";
+    ASSERT_TRUE(fs::exists(dataDir / "model_eigen_500_Pemdrix_rot+crop.yml")) << "run tools/demo-data.sh first";
     const std::vector<std::string> info = nonEmptyLines(dataDir / "infoText.txt");
     ASSERT_GE(info.size(), 29u);
     const std::string lastLine = std::to_string(info.size() - 1) + " - " + info.back() + " - \n";
@@ -178,6 +180,9 @@ TEST(InstallationStartup, PrintsItsStartupLinesInOrderAndEndsOnSigterm) {
     };
     if (turns == 1 || turns == 3) patterns.push_back("camera in portrait mode with");
     patterns.push_back(quoted("[notice ] loaded fonts helveticaCondBoldSmall + etc"));
+    patterns.push_back("t_cut \\d+");
+    patterns.push_back("lookUpTable\\.size \\d+");
+    patterns.push_back(quoted("resetFaces() "));
     patterns.push_back("load info text");
     for (std::size_t i = 0; i < info.size(); ++i) patterns.push_back(quoted(std::to_string(i) + " - " + info[i] + " - "));
     expectInOrder(lines, patterns, text);

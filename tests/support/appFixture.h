@@ -1,19 +1,32 @@
 #pragma once
 // Helpers for the application tests: one window per test program, a data
-// folder of its own for each test, and capture of standard output.
+// folder of its own for each test (with a tiny recognizer model of real face
+// crops), capture of standard output, recorded camera streams written from
+// real photos, and a loop of hand-driven main-loop turns.
 
+#include "ofApp.h"
 #include "ofMain.h"
+#include "ofTesting.h"
 
+#include <dlib/opencv.h>
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace apptest {
@@ -39,6 +52,12 @@ inline void writeFile(const fs::path& file, const std::string& content) {
     std::ofstream(file, std::ios::binary) << content;
 }
 
+inline fs::path makeTempFolder(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder like " + pattern);
+    return pattern;
+}
+
 // The London Set's neutral photos, sorted by name.
 inline std::vector<fs::path> londonPhotos() {
     std::vector<fs::path> photos;
@@ -49,14 +68,116 @@ inline std::vector<fs::path> londonPhotos() {
     return photos;
 }
 
+// A shared photo as OpenCV reads it (BGR).
+inline cv::Mat sharedPhoto(const std::string& relative) {
+    const std::string path = std::string(SHARED_DATA_DIR) + "/" + relative;
+    cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
+    if (photo.empty()) throw std::runtime_error("cannot read " + path);
+    return photo;
+}
+
+// Captures standard output (the notice log included) while it lives.
+class CoutCapture {
+public:
+    CoutCapture() : previous(std::cout.rdbuf(buffer.rdbuf())) {}
+    ~CoutCapture() { std::cout.rdbuf(previous); }
+    CoutCapture(const CoutCapture&) = delete;
+    CoutCapture& operator=(const CoutCapture&) = delete;
+    std::string text() const { return buffer.str(); }
+
+private:
+    std::ostringstream buffer;
+    std::streambuf* previous;
+};
+
+// ---------------------------------------------------------------------------
+// A tiny recognizer: two London persons, three 150 x 150 gray face crops each,
+// cut at the face detector's box the way the application cuts a live face.
+// The files are laid out so that every crop of the "known" person carries
+// label 1 (student 1), and the other person's crops labels 0 and 2; the person
+// count is 3.
+
+const std::string knownPerson = "008";                    // london/neutral/008_03.jpg: label 1
+const std::string otherPerson = "002";                    // labels 0 and 2
+const int knownStudent = 1;
+const int fixturePersonCount = 3;
+
+namespace detail {
+
+inline cv::Rect detectFace(const cv::Mat& bgr) {
+    cv::Mat gray;
+    cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
+    static dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+    const std::vector<dlib::rectangle> faces = detector(dlib::cv_image<unsigned char>(gray));
+    if (faces.empty()) throw std::runtime_error("no face in a fixture photo");
+    const dlib::rectangle& f = faces.front();
+    const cv::Rect box(static_cast<int>(f.left()), static_cast<int>(f.top()), static_cast<int>(f.width()),
+                       static_cast<int>(f.height()));
+    return box & cv::Rect(0, 0, bgr.cols, bgr.rows);
+}
+
+// The face box shifted by (dx, dy) pixels, scaled to 150 x 150 bilinearly and
+// converted with BGR2GRAY from RGB pixels, as the application does.
+inline cv::Mat faceCrop(const cv::Mat& bgr, cv::Rect box, int dx, int dy) {
+    box = (box + cv::Point(dx, dy)) & cv::Rect(0, 0, bgr.cols, bgr.rows);
+    cv::Mat rgb, scaled, gray;
+    cv::cvtColor(bgr(box), rgb, cv::COLOR_BGR2RGB);
+    cv::resize(rgb, scaled, cv::Size(150, 150), 0, 0, cv::INTER_LINEAR);
+    cv::cvtColor(scaled, gray, cv::COLOR_BGR2GRAY);
+    return gray;
+}
+
+// Builds the training folder and trains the model into `root`.
+inline void buildRecognizerData(const fs::path& root) {
+    struct File {
+        const char* name;
+        const std::string& person;
+        int dx, dy;
+    };
+    // Runs by 6-character prefix: run000 {other, known, known}, run001
+    // {known, other, other}, run002 {other}: labels 0, 1, 1, 1, 2, 2, 2.
+    const File files[] = {
+        {"run000_0.tiff", otherPerson, 0, 0}, {"run000_1.tiff", knownPerson, 3, 0},
+        {"run000_2.tiff", knownPerson, -3, 2}, {"run001_0.tiff", knownPerson, 0, 0},
+        {"run001_1.tiff", otherPerson, 3, 0}, {"run001_2.tiff", otherPerson, -3, 2},
+        {"run002_0.tiff", otherPerson, 0, -3},
+    };
+    const fs::path folder = root / "Pemdrix_rot+crop";
+    fs::create_directories(folder);
+    for (const File& f : files) {
+        const cv::Mat photo = sharedPhoto("london/neutral/" + f.person + "_03.jpg");
+        if (!cv::imwrite((folder / f.name).string(), faceCrop(photo, detectFace(photo), f.dx, f.dy))) {
+            throw std::runtime_error(std::string("cannot write ") + f.name);
+        }
+    }
+    ofSetDataPathRoot(root.string());
+    CoutCapture quiet;
+    FaceRecognizer trainer;
+    trainer.setup(500, false, "Pemdrix_rot+crop");
+}
+
+// Built once per test program, removed when it ends.
+class RecognizerData {
+public:
+    RecognizerData() : root(makeTempFolder("ostravana-app-model")) { buildRecognizerData(root); }
+    ~RecognizerData() {
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+    const fs::path root;
+};
+
+inline const fs::path& recognizerData() {
+    static const RecognizerData data;
+    return data.root;
+}
+
+}  // namespace detail
+
 // A temporary data folder; the kit's data root points at it while it lives.
 class DataFolder {
 public:
-    DataFolder() {
-        std::string pattern = (fs::temp_directory_path() / "ostravana-app-XXXXXX").string();
-        root = mkdtemp(pattern.data());
-        ofSetDataPathRoot(root.string());
-    }
+    DataFolder() : root(makeTempFolder("ostravana-app")) { ofSetDataPathRoot(root.string()); }
     ~DataFolder() {
         std::error_code error;
         fs::remove_all(root, error);
@@ -88,30 +209,29 @@ public:
 
     void addGuiFolder() const { fs::create_directories(path("GUIs")); }
 
-    // What a complete start-up needs: fonts, 43 portraits, a few names, the GUIs folder.
+    // The landmark model (a link to the system's copy), and the tiny training
+    // folder and stored model (links to the program's shared copy).
+    void addFaceModels() const {
+        const fs::path& built = detail::recognizerData();
+        ofSetDataPathRoot(root.string());
+        fs::create_directories(path("model"));
+        fs::create_symlink(DLIB_LANDMARK_MODEL, path("model/shape_predictor_68_face_landmarks.dat"));
+        fs::create_directory_symlink(built / "Pemdrix_rot+crop", path("Pemdrix_rot+crop"));
+        fs::create_symlink(built / "model_eigen_500_Pemdrix_rot+crop.yml", path("model_eigen_500_Pemdrix_rot+crop.yml"));
+    }
+
+    // What a complete start-up needs: fonts, 43 portraits, a few names, the
+    // GUIs folder, the landmark and recognition models.
     void addStartupFiles() const {
         addFonts();
         addPortraits(43);
         write("names.txt", "Ana:Bel\nCid:Dos\n");
         addGuiFolder();
+        addFaceModels();
     }
 
 private:
     fs::path root;
-};
-
-// Captures standard output (the notice log included) while it lives.
-class CoutCapture {
-public:
-    CoutCapture() : previous(std::cout.rdbuf(buffer.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(previous); }
-    CoutCapture(const CoutCapture&) = delete;
-    CoutCapture& operator=(const CoutCapture&) = delete;
-    std::string text() const { return buffer.str(); }
-
-private:
-    std::ostringstream buffer;
-    std::streambuf* previous;
 };
 
 inline std::vector<std::string> splitLines(const std::string& text) {
@@ -125,6 +245,109 @@ inline std::vector<std::string> splitLines(const std::string& text) {
 inline int findLine(const std::vector<std::string>& lines, const std::string& line, int from = 0) {
     for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i) {
         if (lines[i] == line) return i;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// The application object. Deleting it stops the tracker's worker first, as
+// the kit's exit would.
+struct StopTracker {
+    void operator()(ofApp* app) const {
+        app->tracker.waitForThread(true, -1);
+        delete app;
+    }
+};
+using AppPtr = std::unique_ptr<ofApp, StopTracker>;
+
+inline AppPtr newApp() {
+    return AppPtr(new ofApp());                            // value-initialised, as main() does
+}
+
+// ---------------------------------------------------------------------------
+// Recorded camera streams: a folder of numbered frames that the kit plays at
+// 30 frames per second as the device "recorded <folder>". Scenes are composed
+// upright (480 x 640) and stored turned a quarter counter-clockwise, as the
+// installation's sideways camera sees them; the default "rotate cam" of 1
+// turns them upright again, so positions in a scene are camImage positions.
+
+const cv::Size uprightSize(480, 640);
+
+// A background scene filling the upright frame.
+inline cv::Mat uprightScene(const std::string& background = "forest-5524569_640.jpg") {
+    cv::Mat scene;
+    cv::resize(sharedPhoto("backgrounds/" + background), scene, uprightSize, 0, 0, cv::INTER_AREA);
+    return scene;
+}
+
+// A London photo's head (its central 400 x 400, scaled to 240 x 240) pasted
+// with its top-left corner at `at`; the face is about 130 pixels wide.
+inline void pasteHead(cv::Mat& scene, const std::string& person, cv::Point at) {
+    const cv::Mat photo = sharedPhoto("london/neutral/" + person + "_03.jpg");
+    cv::Mat head;
+    cv::resize(photo(cv::Rect(100, 80, 400, 400)), head, cv::Size(240, 240), 0, 0, cv::INTER_AREA);
+    head.copyTo(scene(cv::Rect(at, head.size())));
+}
+
+// Sets KIT_CAMERA_SOURCE (and KIT_CAMERA_LOOP) while it lives.
+class StreamFolder {
+public:
+    StreamFolder() : root(makeTempFolder("ostravana-stream")) { fs::create_directories(root / "frames"); }
+    ~StreamFolder() {
+        unsetenv("KIT_CAMERA_SOURCE");
+        unsetenv("KIT_CAMERA_LOOP");
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+    StreamFolder(const StreamFolder&) = delete;
+    StreamFolder& operator=(const StreamFolder&) = delete;
+
+    // `count` more frames showing the upright scene: one lossless file, linked.
+    void addFrames(const cv::Mat& upright, int count) {
+        cv::Mat sideways;
+        cv::rotate(upright, sideways, cv::ROTATE_90_COUNTERCLOCKWISE);
+        const fs::path picture = root / ("scene" + std::to_string(scenes++) + ".png");
+        if (!cv::imwrite(picture.string(), sideways, {cv::IMWRITE_PNG_COMPRESSION, 1})) {
+            throw std::runtime_error("cannot write " + picture.string());
+        }
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame%05d.png", frames++);
+            fs::create_symlink(picture, root / "frames" / name);
+        }
+    }
+
+    void use(bool loop) const {
+        setenv("KIT_CAMERA_SOURCE", (root / "frames").c_str(), 1);
+        setenv("KIT_CAMERA_LOOP", loop ? "1" : "0", 1);
+    }
+
+private:
+    fs::path root;
+    int scenes = 0;
+    int frames = 0;
+};
+
+// The application opens the camera in the middle of its start-up, and a
+// recorded stream plays from then on; opening it again once start-up is over
+// starts it from its first frame.
+inline void restartStream(ofApp& app) {
+    app.grabber.setup(640, 480);
+}
+
+// ---------------------------------------------------------------------------
+// Main-loop turns driven by hand: update, draw, then the kit's end of frame.
+// `turn` runs after each update with whether the camera had a new frame, and
+// returns true to stop. The turn limit only keeps a broken run from hanging;
+// nothing is judged by the clock.
+inline int runTurns(ofApp& app, int maxTurns, const std::function<bool(bool newFrame)>& turn) {
+    for (int turns = 1; turns <= maxTurns; ++turns) {
+        app.update();
+        const bool newFrame = app.grabber.isFrameNew();
+        app.draw();
+        ofTestFinishFrame();
+        if (turn(newFrame)) return turns;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     return -1;
 }

@@ -1,0 +1,106 @@
+// The camera half of a turn: the new frame is turned, mirrored or flipped and
+// masked at the excluded eye points, handed to the face tracker, and the
+// oldest face's eyes and box are read back. Also the tracker's start-up and the
+// static-face exclusion.
+
+#include "ofApp.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+// Loads the landmark model and starts the detector thread.
+void ofApp::setupTracker() {
+    tracker.setup(ofToDataPath("model/shape_predictor_68_face_landmarks.dat"));
+}
+
+// ---------------------------------------------------------------------------
+// One turn
+
+void ofApp::updateCamera() {
+    grabber.update();
+    if (!grabber.isFrameNew()) return;
+    prepareCameraFrame();
+    if (tracker.getFound()) {
+        readFace();
+        const bool cropped = cropFace();
+        if (studentDecided) {
+            useDecidedStudent();
+        } else if (cropped) {
+            recognizeFace();
+        } else {
+            facesReset = false;                            // a face was seen, too small to cut out
+        }
+    } else {
+        releaseStudent();
+    }
+    excludeStillEyes();
+}
+
+// ---------------------------------------------------------------------------
+// Frame preparation
+
+int ofApp::flipCode(bool mirrorFrame, bool flipFrame) {
+    if (mirrorFrame && flipFrame) return -1;               // both: a half turn
+    return mirrorFrame ? 0 : 1;                            // upside down, or left and right swapped
+}
+
+// The turn is the only copy; flipping and the dots work in place on a header
+// over the turned pixels.
+void ofApp::prepareFrame(const ofPixels& capture, int quarterTurns, bool mirrorFrame, bool flipFrame,
+                         const std::vector<ofVec2f>& excludedPoints, ofPixels& rotated) {
+    capture.rotate90To(rotated, quarterTurns);
+    cv::Mat frame = ofxCv::toCv(rotated);
+    if (mirrorFrame || flipFrame) ofxCv::flip(frame, frame, flipCode(mirrorFrame, flipFrame));
+    const cv::Scalar white = ofxCv::toCv(ofColor(255, 255));
+    for (const ofVec2f& point : excludedPoints) {
+        const cv::Point centre(static_cast<int>(point.x), static_cast<int>(point.y));
+        cv::circle(frame, centre, 2, white, -1, 8, 0);
+    }
+}
+
+void ofApp::prepareCameraFrame() {
+    prepareFrame(grabber.getPixels(), rotateCam, mirror, flip, excludedEyePoints, rotatedPixels);
+    ofxCv::copy(ofxCv::toCv(rotatedPixels), camImage);
+    camImage.update();
+    tracker.update(ofxCv::toCv(camImage), cv::Rect());
+}
+
+// ---------------------------------------------------------------------------
+// The oldest face
+
+void ofApp::readFace() {
+    const int label = tracker.getOldestLabel();
+    leftEye = ofVec2f(tracker.getLeftEye(label).getCentroid2D());
+    rightEye = ofVec2f(tracker.getRightEye(label).getCentroid2D());
+    const float dx = prevLeftEye.x - leftEye.x;
+    const float dy = prevLeftEye.y - leftEye.y;
+    eyeMovement = std::sqrt(dx * dx + dy * dy);
+    prevLeftEye = leftEye;
+    const ofRectangle frame(0, 0, camImage.getWidth(), camImage.getHeight());
+    faceRect = frame.getIntersection(tracker.getBoundingBox(label));
+}
+
+// ---------------------------------------------------------------------------
+// Static-face exclusion: eyes that stayed within a pixel from frame to frame
+// for longer than "exclusionDuration" are masked for the rest of the run. The
+// points are appended on the new frames of the following tenth of a second.
+// A movement that is not a number counts as a movement.
+
+void ofApp::excludeStillEyes() {
+    if (exclusionDuration <= 0) return;
+    const float now = ofGetElapsedTimef();
+    if (eyeMovement >= 0 && eyeMovement < 1) {
+        const float still = now - eyeStillSince;
+        const double duration = exclusionDuration.get();
+        if (still > duration && still < duration + 0.1) {
+            excludedEyePoints.push_back(leftEye);
+            excludedEyePoints.push_back(rightEye);
+        }
+    } else {
+        eyeStillSince = now;
+    }
+}

@@ -1,0 +1,157 @@
+// Face crop and recognition in the application: the crop of the face box in
+// whole pixels, and runs on a recorded stream of a training person of the test
+// data folder's tiny model, whose student collects the hits and is decided
+// after more than 100 of them, after which recognition pauses.
+
+#include "appFixture.h"
+#include "ofApp.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <numeric>
+#include <string>
+#include <vector>
+
+using apptest::AppPtr;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The crop alone
+
+TEST(FaceCrop, CutsTheWholePixelsOfTheBoxAndSkipsAnEmptyOne) {
+    apptest::ensureWindow();
+    AppPtr app = apptest::newApp();
+    app->camImage.allocate(480, 640, OF_IMAGE_COLOR);
+    ofPixels& frame = app->camImage.getPixels();
+    for (std::size_t i = 0; i < frame.size(); i += 3) {
+        frame.getData()[i] = 10;
+        frame.getData()[i + 1] = 20;
+        frame.getData()[i + 2] = 30;
+    }
+    app->faceImage.allocate(150, 150, OF_IMAGE_COLOR);
+
+    for (const ofRectangle& empty : {ofRectangle(10, 10, 0.9f, 50), ofRectangle(10, 10, 50, 0.5f), ofRectangle()}) {
+        app->faceRect = empty;
+        EXPECT_FALSE(app->cropFace()) << empty.width << " x " << empty.height;
+        EXPECT_EQ(app->faceImage.getPixels().getData()[0], 0) << "the face image is left as it was";
+    }
+
+    app->faceRect = ofRectangle(10.7f, 20.2f, 100.9f, 120.5f);
+    ASSERT_TRUE(app->cropFace());
+    EXPECT_EQ(app->faceCropMat.cols, 100) << "truncated toward zero";
+    EXPECT_EQ(app->faceCropMat.rows, 120);
+    EXPECT_EQ(app->faceCropMat.data, frame.getData() + (20 * 480 + 10) * 3) << "a header over the camera image";
+    EXPECT_EQ(app->faceImage.getWidth(), 150) << "scaled to the recognizer's size";
+    const unsigned char* face = app->faceImage.getPixels().getData();
+    EXPECT_EQ(std::vector<int>(face, face + 3), (std::vector<int>{10, 20, 30}));
+}
+
+// ---------------------------------------------------------------------------
+// Runs on a recorded stream
+
+class RecognitionRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::ensureWindow();
+        data.addStartupFiles();
+    }
+
+    AppPtr start() {
+        AppPtr app = apptest::newApp();
+        apptest::CoutCapture capture;
+        app->setup();
+        output = capture.text();
+        apptest::restartStream(*app);
+        return app;
+    }
+
+    int totalPredictions(const ofApp& app) const {
+        return std::accumulate(std::begin(app.predictionCount), std::end(app.predictionCount), 0);
+    }
+
+    apptest::DataFolder data;
+    apptest::StreamFolder stream;
+    std::string output;
+};
+
+TEST_F(RecognitionRun, KnownPersonIsDecidedAfterMoreThanOneHundredHits) {
+    cv::Mat scene = apptest::uprightScene("tree-736885_640.jpg");
+    apptest::pasteHead(scene, apptest::knownPerson, {110, 170});
+    stream.addFrames(scene, 1);
+    stream.use(true);
+    AppPtr app = start();
+    app->exclusionDuration = 0.0f;
+    EXPECT_NE(output.find("\nt_cut 0\nlookUpTable.size 3\n"), std::string::npos) << output;
+
+    int faceFrames = 0;
+    const int turns = apptest::runTurns(*app, 6000, [&](bool newFrame) {
+        if (!newFrame || !app->tracker.getFound()) return false;
+        ++faceFrames;
+        EXPECT_EQ(app->faceImage.getWidth(), 150);
+        EXPECT_EQ(app->faceImage.getHeight(), 150);
+        EXPECT_EQ(totalPredictions(*app), faceFrames) << "one prediction per frame with a face";
+        EXPECT_EQ(std::vector<int>(std::begin(app->grid.studentHitsDisplay), std::end(app->grid.studentHitsDisplay)),
+                  std::vector<int>(std::begin(app->studentHits), std::end(app->studentHits)));
+        return app->studentDecided;
+    });
+    ASSERT_GT(turns, 0) << faceFrames << " frames with a face, hits of the known student "
+                        << app->studentHits[apptest::knownStudent];
+    EXPECT_EQ(app->decidedStudent, apptest::knownStudent);
+    EXPECT_EQ(app->studentHits[apptest::knownStudent], 101);
+    EXPECT_EQ(app->currentStudent, apptest::knownStudent) << "made current by its tenth predictions";
+    EXPECT_GE(app->predictionCount[1], 95) << "the known person's crops all carry label 1";
+    EXPECT_FALSE(app->facesReset);
+
+    // Decided: further frames with the face leave the statistics alone.
+    const int total = totalPredictions(*app);
+    const std::vector<int> hits(std::begin(app->studentHits), std::end(app->studentHits));
+    int decidedFrames = 0;
+    apptest::runTurns(*app, 4000, [&](bool newFrame) {
+        if (!newFrame || !app->tracker.getFound()) return false;
+        EXPECT_TRUE(app->studentDecided);
+        EXPECT_EQ(app->currentStudent, apptest::knownStudent);
+        return ++decidedFrames >= 15;
+    });
+    EXPECT_EQ(decidedFrames, 15);
+    EXPECT_EQ(totalPredictions(*app), total) << "the recognizer is not asked while decided";
+    EXPECT_EQ(std::vector<int>(std::begin(app->studentHits), std::end(app->studentHits)), hits);
+    app->exit();
+}
+
+TEST_F(RecognitionRun, FrameWithoutAFaceReleasesTheDecisionAndTheNextFaceDecidesAgain) {
+    const cv::Mat empty = apptest::uprightScene("tree-736885_640.jpg");
+    cv::Mat face = empty.clone();
+    apptest::pasteHead(face, apptest::knownPerson, {110, 170});
+    stream.addFrames(face, 45);
+    stream.addFrames(empty, 15);
+    stream.addFrames(face, 60);
+    stream.use(false);
+    AppPtr app = start();
+    app->exclusionDuration = 0.0f;
+    // Counts as if the known person had been recognised 100 times already.
+    app->predictionCount[1] = 100;
+    app->confidenceSum[1] = 100 * 2000.0f;
+    app->confidenceCount[1] = 100;
+
+    auto untilFace = [&](bool wanted) {
+        return apptest::runTurns(*app, 4000, [&](bool newFrame) { return newFrame && app->tracker.getFound() == wanted; });
+    };
+    ASSERT_GT(untilFace(true), 0);
+    EXPECT_TRUE(app->studentDecided) << "the first recognised frame passes 100 hits";
+    EXPECT_EQ(app->decidedStudent, apptest::knownStudent);
+    const int hits = app->studentHits[apptest::knownStudent];
+
+    ASSERT_GT(untilFace(false), 0);
+    EXPECT_FALSE(app->studentDecided) << "a frame without a face releases the student";
+    EXPECT_EQ(app->studentHits[apptest::knownStudent], hits) << "the counts stay";
+
+    ASSERT_GT(untilFace(true), 0);
+    EXPECT_TRUE(app->studentDecided) << "decided again at once on the kept counts";
+    EXPECT_EQ(app->decidedStudent, apptest::knownStudent);
+    EXPECT_EQ(app->studentHits[apptest::knownStudent], hits + 1) << "after one recognition turn";
+    app->exit();
+}
+
+}  // namespace
