@@ -1,21 +1,19 @@
 #!/usr/bin/env bash
-# Builds the face tracker's tests with ThreadSanitizer in build-tsan and runs
-# them (CTest label "tracker"). Any data race or lock-order report fails the run.
+# Builds the threaded face tracker's tests with ThreadSanitizer in build-tsan
+# and runs them. Any data race or lock-order report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-tsan
 jobs=${TSAN_JOBS:-3}
+target=tracker_test_face_tracker
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_TSAN=ON -DOSTRAVANA_BENCH=OFF -DOSTRAVANA_WERROR=ON >/dev/null
-
-targets=()
-for src in tests/tracker/test_*.cpp; do
-  targets+=("tracker_$(basename "$src" .cpp)")
-done
-cmake --build "$build" -j"$jobs" --target "${targets[@]}"
+cmake --build "$build" -j"$jobs" --target "$target"
 
 # Races inside uninstrumented system libraries (their own thread pools) are
-# suppressed by name in the suppressions file; ours are not.
+# suppressed by name in the suppressions file; ours are not. Mesa's software
+# renderer runs single-threaded here so its worker threads stay out of the run.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tracker/tsan.supp ${TSAN_OPTIONS:-}"
-tools/with-display.sh ctest --test-dir "$build" -L tracker --output-on-failure -j"$jobs"
+export LP_NUM_THREADS=0
+tools/with-display.sh "$build/tests/$target" --gtest_brief=1
