@@ -1,6 +1,7 @@
-// Face recognizer: the per-frame recognition step and the stored model's read
-// at start-up, on a 500-image model of 150 x 150 real face crops built here.
+// Face recognizer: the application's per-frame recognition step and the stored
+// model's read at start-up, on a 500-image model of 150 x 150 real face crops built here.
 #include "FaceRecognizer.h"
+#include "ofApp.h"
 
 #include "ofFileUtils.h"
 #include "ofImage.h"
@@ -14,6 +15,8 @@
 #include <cfloat>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,25 +89,26 @@ ofImage cameraFrame() {
     return frame;
 }
 
-// The installation's step for one frame with a face: clip, crop, bilinear
-// scaling to the recognizer's size, gray conversion, prediction.
+// The installation's step for one frame with a face, run by the application
+// itself: the crop at the face box, bilinear scaling to the recognizer's size,
+// gray conversion, prediction and the turn's statistics.
 void BM_RecognitionStep(benchmark::State& state) {
     benchData();
-    FaceRecognizer recognizer;
-    recognizer.setup(modelFaces, true, folderName);
-    ofImage frame = cameraFrame();
-    ofImage faceImage;
-    faceImage.allocate(static_cast<int>(recognizer.getImageWidth()), static_cast<int>(recognizer.getImageHeight()),
-                       OF_IMAGE_COLOR);
+    auto app = std::make_unique<ofApp>();                 // value-initialised, as main() does
+    app->recognizer.setup(modelFaces, true, folderName);
+    std::ostringstream quiet;
+    app->lookUpTable = ofApp::buildLookUpTable(app->recognizer.getUniquePersonCount(), quiet);
+    app->faceImage.allocate(static_cast<int>(app->recognizer.getImageWidth()),
+                            static_cast<int>(app->recognizer.getImageHeight()), OF_IMAGE_COLOR);
+    app->camImage = cameraFrame();
+    app->faceRect = ofRectangle(0, 0, 480, 640).getIntersection(faceBox);
     for (auto _ : state) {
-        const ofRectangle faceRect = ofRectangle(0, 0, 480, 640).getIntersection(faceBox);
-        cv::Mat faceCropMat = ofxCv::toCv(frame)(ofxCv::toCv(faceRect));
-        ofxCv::resize(faceCropMat, faceImage, 1);
-        faceImage.update();
-        cv::Mat gray;
-        cv::cvtColor(ofxCv::toCv(faceImage), gray, cv::COLOR_BGR2GRAY);
-        recognizer.update(gray);
-        benchmark::DoNotOptimize(recognizer.getConfidence());
+        if (!app->cropFace()) {
+            state.SkipWithError("empty face box");
+            break;
+        }
+        app->recognizeFace();
+        benchmark::DoNotOptimize(app->recognizer.getConfidence());
     }
 }
 BENCHMARK(BM_RecognitionStep)->Unit(benchmark::kMillisecond);

@@ -342,15 +342,15 @@ void KitWindow::readBackBuffer(ofPixels& out) const {
         out.clear();
         return;
     }
-    ofPixels flipped;
-    flipped.allocate(fbWidth, fbHeight, OF_IMAGE_COLOR);
+    out.allocate(fbWidth, fbHeight, OF_IMAGE_COLOR);
     ofKitDetail::GLPixelStoreGuard alignment(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, fbWidth, fbHeight, GL_RGB, GL_UNSIGNED_BYTE, flipped.getData());
-    out.allocate(fbWidth, fbHeight, OF_IMAGE_COLOR);
+    glReadPixels(0, 0, fbWidth, fbHeight, GL_RGB, GL_UNSIGNED_BYTE, out.getData());
+    // GL reads the bottom row first: swap the rows in place.
     const std::size_t row = static_cast<std::size_t>(fbWidth) * 3;
-    for (int y = 0; y < fbHeight; ++y)
-        std::copy_n(flipped.getData() + row * (fbHeight - 1 - y), row, out.getData() + row * y);
+    unsigned char* data = out.getData();
+    for (int top = 0, bottom = fbHeight - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(data + row * top, data + row * (top + 1), data + row * bottom);
 }
 
 // ---------------------------------------------------------------------------

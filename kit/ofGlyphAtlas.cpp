@@ -59,27 +59,9 @@ char32_t nextCodePoint(const std::string& text, std::size_t& pos) {
     return code;
 }
 
-bool hasCurrentContext() { return ofKitDetail::glContextGeneration() != 0; }
-
 namespace {
 
 bool isLayoutControl(char32_t c) { return c < 0x20 || c == 0x7F; }
-
-// Switches a client array on or off and restores it.
-class ClientArrayGuard {
-public:
-    ClientArrayGuard(GLenum array, bool enable) : array(array), wasEnabled(glIsEnabled(array) == GL_TRUE) {
-        apply(enable);
-    }
-    ~ClientArrayGuard() { apply(wasEnabled); }
-    ClientArrayGuard(const ClientArrayGuard&) = delete;
-    ClientArrayGuard& operator=(const ClientArrayGuard&) = delete;
-
-private:
-    void apply(bool enable) { enable ? glEnableClientState(array) : glDisableClientState(array); }
-    GLenum array;
-    bool wasEnabled;
-};
 
 // Switches blending on with source alpha when the caller left it off, and back.
 class TextBlendGuard {
@@ -123,8 +105,8 @@ public:
 private:
     ofKitDetail::GLCapabilityGuard texturing{GL_TEXTURE_2D};
     TextBlendGuard blending;
-    ClientArrayGuard vertices{GL_VERTEX_ARRAY, true}, texCoords{GL_TEXTURE_COORD_ARRAY, true};
-    ClientArrayGuard colours{GL_COLOR_ARRAY, false}, normals{GL_NORMAL_ARRAY, false};
+    ofKitDetail::GLClientArrayGuard vertices{GL_VERTEX_ARRAY, true}, texCoords{GL_TEXTURE_COORD_ARRAY, true};
+    ofKitDetail::GLClientArrayGuard colours{GL_COLOR_ARRAY, false}, normals{GL_NORMAL_ARRAY, false};
     GLint boundTexture = 0, envMode = GL_MODULATE;
 };
 
@@ -466,7 +448,7 @@ void GlyphFont::flush() {
 }
 
 void GlyphFont::draw(const std::string& text, float x, float y, float lineSpacing) {
-    if (current == nullptr || text.empty() || !hasCurrentContext()) return;
+    if (current == nullptr || text.empty() || !ofKitDetail::hasGLContext()) return;
     // Whole-pixel pen positions keep unscaled text sharp; advances are whole pixels too.
     const float startX = std::round(x);
     float penX = startX, baseline = std::round(y);

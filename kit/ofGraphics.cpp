@@ -8,6 +8,8 @@
 
 #include <vector>
 
+using ofKitDetail::hasGLContext;
+
 namespace {
 
 // What ofPushStyle saves: colour (components already divided by 255), fill and rect mode.
@@ -46,15 +48,14 @@ public:
         background[3] = a / 255.0f;
     }
     void clear() const {
-        if (!hasContext()) return;
+        if (!hasGLContext()) return;
         glClearColor(background[0], background[1], background[2], background[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
     void applyColor() const {
-        if (hasContext()) glColor4f(current.r, current.g, current.b, current.a);
+        if (hasGLContext()) glColor4f(current.r, current.g, current.b, current.a);
     }
-    static bool hasContext() { return ofKitDetail::glContextGeneration() != 0; }
 
 private:
     Style current;
@@ -92,7 +93,7 @@ void ofKitDetail::beginFrame(int framebufferWidth, int framebufferHeight) {
 }
 
 void ofKitDetail::drawPolyline(const glm::vec3* points, std::size_t count, bool closed) {
-    if (count == 0 || !GraphicsState::hasContext()) return;
+    if (count == 0 || !hasGLContext()) return;
     glBegin(closed ? GL_LINE_LOOP : GL_LINE_STRIP);
     for (std::size_t i = 0; i < count; ++i) glVertex3f(points[i].x, points[i].y, points[i].z);
     glEnd();
@@ -110,7 +111,7 @@ void ofBackground(int r, int g, int b, int alpha) {
 }
 
 void ofEnableAlphaBlending() {
-    if (!GraphicsState::hasContext()) return;
+    if (!hasGLContext()) return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
@@ -138,17 +139,17 @@ ofRectMode ofGetRectMode() { return state().style().rectMode; }
 // Matrix and style stacks (the model-view matrix)
 
 void ofPushMatrix() {
-    if (GraphicsState::hasContext()) glPushMatrix();
+    if (hasGLContext()) glPushMatrix();
 }
 void ofPopMatrix() {
-    if (GraphicsState::hasContext()) glPopMatrix();
+    if (hasGLContext()) glPopMatrix();
 }
 void ofTranslate(float x, float y, float z) {
-    if (GraphicsState::hasContext()) glTranslatef(x, y, z);
+    if (hasGLContext()) glTranslatef(x, y, z);
 }
 void ofTranslate(const glm::vec3& p) { ofTranslate(p.x, p.y, p.z); }
 void ofScale(float x, float y, float z) {
-    if (GraphicsState::hasContext()) glScalef(x, y, z);
+    if (hasGLContext()) glScalef(x, y, z);
 }
 void ofPushStyle() { state().pushStyle(); }
 void ofPopStyle() { state().popStyle(); }
@@ -161,7 +162,7 @@ void ofDrawRectangle(const ofRectangle& r) { ofDrawRectangle(r.x, r.y, r.width, 
 // The four corners are taken as given, so a negative size reaches to the
 // other side of (x, y); in centre mode (x, y) is the middle.
 void ofDrawRectangle(float x, float y, float w, float h) {
-    if (!GraphicsState::hasContext()) return;
+    if (!hasGLContext()) return;
     if (state().style().rectMode == OF_RECTMODE_CENTER) {
         x -= w / 2;
         y -= h / 2;

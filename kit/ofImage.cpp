@@ -186,7 +186,7 @@ void ofImage_<T>::draw(float x, float y) const {
 
 template <class T>
 void ofImage_<T>::draw(float x, float y, float w, float h) const {
-    if (!pixels.isAllocated() || ofKitDetail::glContextGeneration() == 0) return;
+    if (!pixels.isAllocated() || !ofKitDetail::hasGLContext()) return;
     if (!texture || !texture->usable() || (textureDirty && texture.use_count() > 1)) {
         texture = std::make_shared<Texture>();
         textureDirty = true;

@@ -289,7 +289,6 @@ void logDevices(const std::vector<DeviceEntry>& devices) {
 
 struct ofVideoGrabber::Impl {
     int deviceId = 0;
-    cv::Size sourceSize;
     bool loop = false;
 
     // Capture thread and its stop request.
@@ -310,6 +309,7 @@ struct ofVideoGrabber::Impl {
 
     void start();
     void stop();
+    cv::Size sourceSize() const { return source ? source->size : cv::Size(); }
     void captureLoop();
     bool waitUntil(std::chrono::steady_clock::time_point deadline);
     void deliver(const cv::Mat& frame);
@@ -439,7 +439,6 @@ bool ofVideoGrabber::setup(int width, int height) {
     }
     std::string loopSetting = environment("KIT_CAMERA_LOOP");
     impl->loop = !loopSetting.empty() && loopSetting != "0";
-    impl->sourceSize = impl->source->size;
     impl->start();
     return true;
 }
@@ -451,7 +450,6 @@ void ofVideoGrabber::close() {
     impl->frameNew = false;
     impl->handed.clear();
     impl->staging.clear();
-    impl->sourceSize = cv::Size();
 }
 
 void ofVideoGrabber::update() {
@@ -472,10 +470,10 @@ ofPixels& ofVideoGrabber::getPixels() {
 
 float ofVideoGrabber::getWidth() const {
     if (impl->current.isAllocated()) return static_cast<float>(impl->current.getWidth());
-    return static_cast<float>(impl->sourceSize.width);
+    return static_cast<float>(impl->sourceSize().width);
 }
 
 float ofVideoGrabber::getHeight() const {
     if (impl->current.isAllocated()) return static_cast<float>(impl->current.getHeight());
-    return static_cast<float>(impl->sourceSize.height);
+    return static_cast<float>(impl->sourceSize().height);
 }

@@ -59,6 +59,7 @@ public:
         const char* title;                                 // the main panel's title adds the version
         float x, y;
         const char* file;
+        ofxPanel ofApp::*panel;                            // the panel member it describes
     };
 
     // The table for a window of width W and height H.
@@ -235,9 +236,9 @@ private:
     void loadInfoText();
     void finishStartup();
 
-    ofxPanel& panel(Panel p);
-
     // Recognition statistics steps
     void foldLabelsIntoStudents(int personCount);
     void decideStudent();
+
+    cv::Mat grayFace;                                      // the recognizer's input, reused from frame to frame
 };

@@ -141,8 +141,7 @@ bool ofApp::cropFace() {
 // The crop's pixels are RGB, converted as if BGR: the weights of red and blue
 // are swapped, as in the stored model's training images.
 void ofApp::recognizeFace() {
-    cv::Mat gray;
-    cv::cvtColor(ofxCv::toCv(faceImage), gray, cv::COLOR_BGR2GRAY);
-    recognizer.update(gray);
+    cv::cvtColor(ofxCv::toCv(faceImage), grayFace, cv::COLOR_BGR2GRAY);
+    recognizer.update(grayFace);
     recordPrediction(recognizer.getPrediction(), recognizer.getConfidence(), recognizer.getUniquePersonCount());
 }

@@ -20,29 +20,28 @@ auto& in(ofApp& app) {
 }
 
 const ofApp::PanelInfo panelInfos[ofApp::PanelCount] = {
-    {"Vurano ", 10, 20, "GUIs/gui_main.xml"},
-    {"tracking", 220, 20, "GUIs/gui_tracking.xml"},
-    {"live portrait", 430, 20, "GUIs/gui_livePortrait.xml"},
-    {"grid", 640, 20, "GUIs/gui_grid.xml"},
-    {"gridMovement", 850, 20, "GUIs/gui_gridMovement.xml"},
-    {"picked portrait", 10, 370, "GUIs/gui_image.xml"},
-    {"info text", 220, 370, "GUIs/gui_infoText.xml"},
+    {"Vurano ", 10, 20, "GUIs/gui_main.xml", &ofApp::guiMain},
+    {"tracking", 220, 20, "GUIs/gui_tracking.xml", &ofApp::guiTracking},
+    {"live portrait", 430, 20, "GUIs/gui_livePortrait.xml", &ofApp::guiLivePortrait},
+    {"grid", 640, 20, "GUIs/gui_grid.xml", &ofApp::guiGrid},
+    {"gridMovement", 850, 20, "GUIs/gui_gridMovement.xml", &ofApp::guiGridMovement},
+    {"picked portrait", 10, 370, "GUIs/gui_image.xml", &ofApp::guiPickedPortrait},
+    {"info text", 220, 370, "GUIs/gui_infoText.xml", &ofApp::guiInfoText},
 };
 
-// saveGui writes the panels in this order; usbCam is saved though never set up.
-struct SavedPanel {
-    ofxPanel ofApp::*panel;
-    const char* file;
-};
-const SavedPanel savedPanels[] = {
-    {&ofApp::guiMain, "GUIs/gui_main.xml"},
-    {&ofApp::guiLivePortrait, "GUIs/gui_livePortrait.xml"},
-    {&ofApp::usbCam, "GUIs/gui_usbCam.xml"},
-    {&ofApp::guiTracking, "GUIs/gui_tracking.xml"},
-    {&ofApp::guiPickedPortrait, "GUIs/gui_image.xml"},
-    {&ofApp::guiGrid, "GUIs/gui_grid.xml"},
-    {&ofApp::guiGridMovement, "GUIs/gui_gridMovement.xml"},
-    {&ofApp::guiInfoText, "GUIs/gui_infoText.xml"},
+// usbCam is never set up (no title, no place) but is saved with the others.
+const ofApp::PanelInfo usbCamInfo = {"", 0, 0, "GUIs/gui_usbCam.xml", &ofApp::usbCam};
+
+// The order saveGui writes the panels in.
+const ofApp::PanelInfo* const saveOrder[] = {
+    &panelInfos[ofApp::MainPanel],
+    &panelInfos[ofApp::LivePortraitPanel],
+    &usbCamInfo,
+    &panelInfos[ofApp::TrackingPanel],
+    &panelInfos[ofApp::PickedPortraitPanel],
+    &panelInfos[ofApp::GridPanel],
+    &panelInfos[ofApp::GridMovementPanel],
+    &panelInfos[ofApp::InfoTextPanel],
 };
 
 // Name, value through the setter (listeners hear it), then the range.
@@ -136,14 +135,8 @@ const ofApp::PanelInfo& ofApp::panelInfo(Panel p) {
 
 std::vector<std::string> ofApp::savedPanelFiles() {
     std::vector<std::string> files;
-    for (const SavedPanel& saved : savedPanels) files.push_back(saved.file);
+    for (const PanelInfo* info : saveOrder) files.push_back(info->file);
     return files;
-}
-
-ofxPanel& ofApp::panel(Panel p) {
-    ofxPanel* const panels[PanelCount] = {&guiMain, &guiTracking, &guiLivePortrait, &guiGrid,
-                                          &guiGridMovement, &guiPickedPortrait, &guiInfoText};
-    return *panels[p];
 }
 
 // ---------------------------------------------------------------------------
@@ -155,7 +148,7 @@ void ofApp::setupPanels() {
     const std::vector<Setting> table = settingsTable(ofGetWidth(), ofGetHeight());
     for (int p = 0; p < PanelCount; ++p) {
         const PanelInfo& info = panelInfos[p];
-        ofxPanel& gui = panel(static_cast<Panel>(p));
+        ofxPanel& gui = this->*info.panel;
         gui.setup("", "settings.xml", 10, 10);
         gui.setName(p == MainPanel ? info.title + versionNum : std::string(info.title));
         gui.setPosition(info.x, info.y);
@@ -183,5 +176,5 @@ void ofApp::afterPanelsLoaded() {
 // Saving
 
 void ofApp::saveGui() {
-    for (const SavedPanel& saved : savedPanels) (this->*saved.panel).saveToFile(saved.file);
+    for (const PanelInfo* info : saveOrder) (this->*info->panel).saveToFile(info->file);
 }

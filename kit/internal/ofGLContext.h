@@ -9,6 +9,8 @@ namespace ofKitDetail {
 // calling thread; 0 otherwise. Textures remember it so that they are never
 // deleted without a context or in a context that did not create them.
 uint64_t glContextGeneration();
+// Whether the calling thread may make GL calls; drawing without a context does nothing.
+inline bool hasGLContext() { return glContextGeneration() != 0; }
 
 // Default GL state for a new context (no depth test, alpha blending, colour).
 void initGraphicsState();

@@ -5,22 +5,29 @@
 
 namespace ofKitDetail {
 
-// Enables (or disables) a capability and restores its previous state.
-class GLCapabilityGuard {
+// Switches a piece of GL state on (or off) through the given pair of calls
+// and restores its previous state; glIsEnabled reports both kinds used below.
+template <void (*SwitchOn)(GLenum), void (*SwitchOff)(GLenum)>
+class GLSwitchGuard {
 public:
-    explicit GLCapabilityGuard(GLenum capability, bool enable = true)
-        : capability(capability), wasEnabled(glIsEnabled(capability) == GL_TRUE) {
+    explicit GLSwitchGuard(GLenum state, bool enable = true)
+        : state(state), wasEnabled(glIsEnabled(state) == GL_TRUE) {
         apply(enable);
     }
-    ~GLCapabilityGuard() { apply(wasEnabled); }
-    GLCapabilityGuard(const GLCapabilityGuard&) = delete;
-    GLCapabilityGuard& operator=(const GLCapabilityGuard&) = delete;
+    ~GLSwitchGuard() { apply(wasEnabled); }
+    GLSwitchGuard(const GLSwitchGuard&) = delete;
+    GLSwitchGuard& operator=(const GLSwitchGuard&) = delete;
 
 private:
-    void apply(bool enable) { enable ? glEnable(capability) : glDisable(capability); }
-    GLenum capability;
+    void apply(bool enable) { enable ? SwitchOn(state) : SwitchOff(state); }
+    GLenum state;
     bool wasEnabled;
 };
+
+// A capability such as GL_TEXTURE_2D.
+using GLCapabilityGuard = GLSwitchGuard<glEnable, glDisable>;
+// A client array such as GL_VERTEX_ARRAY.
+using GLClientArrayGuard = GLSwitchGuard<glEnableClientState, glDisableClientState>;
 
 // Sets a pixel-store parameter (e.g. GL_UNPACK_ALIGNMENT) and restores it.
 class GLPixelStoreGuard {

@@ -20,10 +20,6 @@ constexpr char32_t kReplacementChar = 0xFFFD;
 char32_t nextCodePoint(const std::string& text, std::size_t& pos);
 
 // ---------------------------------------------------------------------------
-// GL context of the calling thread; no GL call is made without one.
-bool hasCurrentContext();
-
-// ---------------------------------------------------------------------------
 // Atlas: square 8-bit alpha pages filled shelf by shelf. Pixels live on the
 // CPU until a draw uploads the changed rows to the page's texture.
 struct AtlasSlot {

@@ -51,29 +51,11 @@ TEST(FaceCrop, CutsTheWholePixelsOfTheBoxAndSkipsAnEmptyOne) {
 // ---------------------------------------------------------------------------
 // Runs on a recorded stream
 
-class RecognitionRun : public ::testing::Test {
+class RecognitionRun : public apptest::StreamRunTest {
 protected:
-    void SetUp() override {
-        apptest::ensureWindow();
-        data.addStartupFiles();
-    }
-
-    AppPtr start() {
-        AppPtr app = apptest::newApp();
-        apptest::CoutCapture capture;
-        app->setup();
-        output = capture.text();
-        apptest::restartStream(*app);
-        return app;
-    }
-
     int totalPredictions(const ofApp& app) const {
         return std::accumulate(std::begin(app.predictionCount), std::end(app.predictionCount), 0);
     }
-
-    apptest::DataFolder data;
-    apptest::StreamFolder stream;
-    std::string output;
 };
 
 TEST_F(RecognitionRun, KnownPersonIsDecidedAfterMoreThanOneHundredHits) {

@@ -117,24 +117,9 @@ struct Stage {
     unsigned char marker;
 };
 
-class TrackingRun : public ::testing::Test {
+class TrackingRun : public apptest::StreamRunTest {
 protected:
-    void SetUp() override {
-        apptest::ensureWindow();
-        data.addStartupFiles();
-    }
     void TearDown() override { ofTestUseRealTime(); }
-
-    AppPtr start() {
-        AppPtr app = apptest::newApp();
-        apptest::CoutCapture quiet;
-        app->setup();
-        apptest::restartStream(*app);
-        return app;
-    }
-
-    apptest::DataFolder data;
-    apptest::StreamFolder stream;
 };
 
 unsigned char markerOf(const ofImage& image) {

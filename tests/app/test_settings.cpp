@@ -8,34 +8,17 @@
 
 #include <algorithm>
 #include <iterator>
-#include <memory>
 #include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-using apptest::CoutCapture;
-using apptest::DataFolder;
 using Kind = ofApp::SettingKind;
 
 namespace {
 
-class Settings : public ::testing::Test {
-protected:
-    void SetUp() override { apptest::ensureWindow(); }
-
-    // A set-up application over the test's data folder; its output is kept.
-    apptest::AppPtr start() {
-        apptest::AppPtr app = apptest::newApp();
-        CoutCapture capture;
-        app->setup();
-        output = capture.text();
-        return app;
-    }
-
-    DataFolder data;
-    std::string output;
-};
+// Each test adds the files it needs to its data folder.
+class Settings : public apptest::AppTest {};
 
 double value(ofApp& app, const ofApp::Setting& s) {
     return std::visit([&](auto param) { return static_cast<double>(param(app).get()); }, s.param);

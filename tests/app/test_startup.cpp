@@ -16,28 +16,17 @@ using apptest::DataFolder;
 
 namespace {
 
-class Startup : public ::testing::Test {
+class Startup : public apptest::AppTest {
 protected:
     void SetUp() override {
-        apptest::ensureWindow();
+        AppTest::SetUp();
         data.addStartupFiles();
-    }
-
-    apptest::AppPtr start() {
-        apptest::AppPtr app = apptest::newApp();
-        CoutCapture capture;
-        app->setup();
-        output = capture.text();
-        return app;
     }
 
     void loadRotation(int quarterTurns) {
         data.write("GUIs/gui_tracking.xml",
                    "<tracking><rotate_cam>" + std::to_string(quarterTurns) + "</rotate_cam></tracking>\n");
     }
-
-    DataFolder data;
-    std::string output;
 };
 
 ofVideoDevice device(int id, const std::string& name, bool available = true) {

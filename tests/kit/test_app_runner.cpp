@@ -1,10 +1,7 @@
 // App runner: the order of the application's calls, the exit event, errors,
 // key and mouse dispatch through the input hooks, and the window size.
 #include "internal/ofKitInternal.h"
-#include "ofAppRunner.h"
-#include "ofGraphics.h"
-#include "ofImage.h"
-#include "ofTesting.h"
+#include "kit_frames.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -23,11 +20,8 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 
-class WindowEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ofSetupOpenGL(kWidth, kHeight, OF_WINDOW); }
-};
-const auto* const windowEnvironment = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
+const auto* const windowEnvironment =
+    ::testing::AddGlobalTestEnvironment(new kittest::WindowEnvironment(kWidth, kHeight));
 
 using Log = std::vector<std::string>;
 

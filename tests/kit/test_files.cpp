@@ -1,12 +1,10 @@
 // The data folder, whole-file buffers, files and folder listings.
+#include "kit_files.h"
 #include "ofFileUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,34 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                ("kit_files_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string str() const { return path_.string() + "/"; }
-    void write(const std::string& relative, const std::string& bytes) const {
-        const fs::path file = path_ / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-    void makeFolder(const std::string& relative) const { fs::create_directories(path_ / relative); }
-
-private:
-    fs::path path_;
-};
+using kittest::TempFolder;
 
 // Points the data folder elsewhere for one test and puts the old one back.
 class DataRootGuard {
@@ -109,16 +80,16 @@ TEST(DataPath, RelativeRootBecomesAbsoluteOnRequest) {
 
 TEST(Files, FileAndBufferGoThroughTheDataFolder) {
     const TempFolder folder;
-    const DataRootGuard guard(folder.str());
+    const DataRootGuard guard(folder.root());
     const std::string bytes("one\r\ntwo\0three", 14);
     folder.write("model/x.dat", bytes);
 
     const ofFile file("model/x.dat", ofFile::ReadOnly, true);
     EXPECT_TRUE(file.exists());
-    EXPECT_EQ(file.path(), folder.str() + "model/x.dat");
-    EXPECT_EQ(file.getAbsolutePath(), folder.str() + "model/x.dat");
+    EXPECT_EQ(file.path(), folder.root() + "model/x.dat");
+    EXPECT_EQ(file.getAbsolutePath(), folder.root() + "model/x.dat");
     EXPECT_TRUE(ofFile::doesFileExist("model/x.dat"));
-    EXPECT_TRUE(ofFile::doesFileExist(folder.str() + "model/x.dat"));
+    EXPECT_TRUE(ofFile::doesFileExist(folder.root() + "model/x.dat"));
 
     const ofBuffer buffer = ofBufferFromFile("model/x.dat", true);
     EXPECT_EQ(buffer.size(), 14u);
@@ -127,7 +98,7 @@ TEST(Files, FileAndBufferGoThroughTheDataFolder) {
 
 TEST(Files, MissingFileGivesAnEmptyBuffer) {
     const TempFolder folder;
-    const DataRootGuard guard(folder.str());
+    const DataRootGuard guard(folder.root());
     EXPECT_FALSE(ofFile("missing.txt").exists());
     EXPECT_FALSE(ofFile::doesFileExist("missing.txt"));
     const ofBuffer buffer = ofBufferFromFile("missing.txt", true);
@@ -173,13 +144,11 @@ protected:
                                  ".hidden.tiff", ".DS_Store"}) {
             folder.write(std::string("listing/") + name, "x");
         }
-        folder.makeFolder("listing/sub");
-        folder.makeFolder("listing/sub.tiff");
-        folder.makeFolder("listing/.git");
+        for (const char* sub : {"sub", "sub.tiff", ".git"}) fs::create_directories(folder.path() / "listing" / sub);
     }
 
     TempFolder folder;
-    DataRootGuard guard{folder.str()};
+    DataRootGuard guard{folder.root()};
 };
 
 TEST_F(Listing, FiltersByExtensionAndSortsByBytes) {
@@ -211,15 +180,15 @@ TEST_F(Listing, PathsNamesAndRelisting) {
     dir.allowExt("tiff");
     ASSERT_EQ(dir.listDir(), 5u);
     EXPECT_EQ(dir.getName(0), "B.tiff");
-    EXPECT_EQ(dir.getPath(0), folder.str() + "listing/B.tiff");
+    EXPECT_EQ(dir.getPath(0), folder.root() + "listing/B.tiff");
     EXPECT_EQ(dir.getName(99), "");
     EXPECT_EQ(dir.listDir(), 5u);                                       // listing again replaces the list
     dir.close();
     EXPECT_EQ(dir.size(), 0u);
 
     ofDirectory absolute;
-    EXPECT_EQ(absolute.listDir(folder.str() + "listing/"), 9u);
-    EXPECT_EQ(absolute.getPath(0), folder.str() + "listing/B.tiff");
+    EXPECT_EQ(absolute.listDir(folder.root() + "listing/"), 9u);
+    EXPECT_EQ(absolute.getPath(0), folder.root() + "listing/B.tiff");
 }
 
 TEST_F(Listing, MissingFolderListsEmptyAndLogsAnError) {
@@ -228,6 +197,6 @@ TEST_F(Listing, MissingFolderListsEmptyAndLogsAnError) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(dir.listDir("nope"), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[ error ] ofDirectory: listDir:() source directory does not exist: \"" + folder.str() + "nope\"\n");
+              "[ error ] ofDirectory: listDir:() source directory does not exist: \"" + folder.root() + "nope\"\n");
     EXPECT_EQ(dir.size(), 0u);
 }

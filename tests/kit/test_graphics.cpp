@@ -1,60 +1,30 @@
 // Graphics: shapes, colour, fill, rect mode and the matrix and style stacks,
 // drawn into the window's back buffer and read back.
-#include "ofAppRunner.h"
-#include "ofGraphics.h"
-#include "ofTesting.h"
+#include "kit_frames.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 #include <vector>
 
 namespace {
 
+using kittest::kBlack;
+using kittest::kRed;
+using kittest::kWhite;
+using kittest::pixelAt;
+using kittest::Rgb;
+
 // One window for the whole program.
-class WindowEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ofSetupOpenGL(320, 240, OF_WINDOW); }
-};
-const auto* const windowEnvironment = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-const Rgb kBlack{0, 0, 0};
-const Rgb kWhite{255, 255, 255};
-const Rgb kRed{255, 0, 0};
-
-Rgb pixelAt(const ofPixels& pixels, int x, int y) {
-    const unsigned char* p = pixels.getData() + (static_cast<std::size_t>(y) * pixels.getWidth() + x) * 3;
-    return {p[0], p[1], p[2]};
-}
+const auto* const windowEnvironment =
+    ::testing::AddGlobalTestEnvironment(new kittest::WindowEnvironment(320, 240));
 
 struct Point {
     int x, y;
 };
 
-class GraphicsTest : public ::testing::Test {
+class GraphicsTest : public kittest::DrawingTest {
 protected:
-    void SetUp() override {
-        ofTestFinishFrame();
-        ofBackground(0);
-        ofEnableAlphaBlending();
-        ofSetColor(255);
-        ofFill();
-        ofSetRectMode(OF_RECTMODE_CORNER);
-    }
-    ofPixels frame() {
-        ofPixels pixels;
-        ofTestReadPixels(pixels);
-        return pixels;
-    }
     // Whether any pixel within one pixel of (x, y) has this colour.
     static bool near(const ofPixels& pixels, int x, int y, Rgb colour) {
         for (int dy = -1; dy <= 1; ++dy)

@@ -1,36 +1,26 @@
 // Panel files: name escaping, value text, and the loading and saving rules.
 
+#include "kit_files.h"
 #include "ofFileUtils.h"
 #include "ofxGui.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using kittest::readText;
+using kittest::writeText;
 
 std::vector<std::string> folderEntries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -42,19 +32,10 @@ std::vector<std::string> folderEntries(const fs::path& folder) {
 // A fresh folder per test, removed afterwards.
 class PanelFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kit_gui_file_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(folder, error);
-    }
-    std::string file(const std::string& name) const { return (folder / name).string(); }
+    std::string file(const std::string& name) const { return temp.file(name); }
 
-    fs::path folder;
+    kittest::TempFolder temp{"kit_gui_file"};
+    const fs::path folder = temp.path();
 };
 
 // A panel like the program's tracking panel: an int, a float and a bool.

@@ -1,48 +1,27 @@
 // Images: loading through the codecs, pixel changes, resizing, and drawing
 // into the window's back buffer (size, tint, copies, empty images).
-#include "ofAppRunner.h"
+#include "kit_files.h"
+#include "kit_frames.h"
 #include "ofFileUtils.h"
-#include "ofGraphics.h"
-#include "ofImage.h"
-#include "ofTesting.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <ostream>
 #include <string>
-#include <unistd.h>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-class WindowEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ofSetupOpenGL(320, 240, OF_WINDOW); }
-};
-const auto* const windowEnvironment = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
+using kittest::kBlack;
+using kittest::pixelAt;
+using kittest::Rgb;
+using kittest::TempFolder;
+
+const auto* const windowEnvironment =
+    ::testing::AddGlobalTestEnvironment(new kittest::WindowEnvironment(320, 240));
 
 const std::string kPhoto = std::string(SHARED_DATA_DIR) + "/london/neutral/001_03.jpg";
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-const Rgb kBlack{0, 0, 0};
-
-Rgb pixelAt(const ofPixels& pixels, int x, int y) {
-    const std::size_t c = pixels.getNumChannels();
-    const unsigned char* p = pixels.getData() + (static_cast<std::size_t>(y) * pixels.getWidth() + x) * c;
-    return c == 1 ? Rgb{p[0], p[0], p[0]} : Rgb{p[0], p[1], p[2]};
-}
 
 ofImage solidImage(int w, int h, Rgb colour) {
     ofImage image;
@@ -57,38 +36,7 @@ ofImage solidImage(int w, int h, Rgb colour) {
     return image;
 }
 
-// A scratch folder for written image files, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() : path(fs::temp_directory_path() / ("kit_image_test_" + std::to_string(getpid()))) {
-        fs::create_directories(path);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    std::string root() const { return path.string() + "/"; }
-
-private:
-    fs::path path;
-};
-
-class ImageDrawTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ofTestFinishFrame();
-        ofBackground(0);
-        ofEnableAlphaBlending();
-        ofSetColor(255);
-        ofSetRectMode(OF_RECTMODE_CORNER);
-    }
-    static ofPixels frame() {
-        ofPixels pixels;
-        ofTestReadPixels(pixels);
-        return pixels;
-    }
-};
+class ImageDrawTest : public kittest::DrawingTest {};
 
 // ---------------------------------------------------------------------------
 // Loading

@@ -1,22 +1,23 @@
 // Settings panels on screen: drawing, and sliders, toggles, the header and its
 // file icons driven by synthetic mouse events in a real window.
 
-#include "ofAppRunner.h"
+#include "kit_files.h"
+#include "kit_frames.h"
 #include "ofFileUtils.h"
-#include "ofGraphics.h"
-#include "ofTesting.h"
 #include "ofxGui.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using kittest::readText;
+using kittest::Rgb;
 
 // The panel layout: a header, then one row per control with a pixel between rows.
 constexpr int headerHeight = 18;
@@ -30,13 +31,6 @@ int rowTop(int row, int y = panelY) { return y + headerHeight + 1 + row * rowPit
 int rowMiddle(int row, int y = panelY) { return rowTop(row, y) + rowHeight / 2; }
 int loadIconX(int x = panelX) { return x + 200 - 32 + 7; }
 int saveIconX(int x = panelX) { return x + 200 - 16 + 7; }
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 void click(int x, int y) {
     ofTestMousePressed(x, y, 0);
@@ -54,17 +48,8 @@ void drawFrame(ofxPanel& panel) {
     ofTestFinishFrame();
 }
 
-struct Rgb {
-    int r, g, b;
-};
-
 // Of the frame drawn so far (before ofTestFinishFrame).
-Rgb pixelAt(int x, int y) {
-    ofPixels pixels;
-    ofTestReadPixels(pixels);
-    const unsigned char* p = pixels.getData() + (static_cast<std::size_t>(y) * pixels.getWidth() + x) * 3;
-    return {p[0], p[1], p[2]};
-}
+Rgb pixelAt(int x, int y) { return kittest::pixelAt(kittest::readFrame(), x, y); }
 
 // Puts the default header colour back after a test that changes it.
 struct HeaderColorGuard {
@@ -73,28 +58,18 @@ struct HeaderColorGuard {
 
 class PanelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static bool windowOpen = false;
-        if (!windowOpen) ofSetupOpenGL(1024, 768, OF_WINDOW);
-        windowOpen = true;
-    }
+    static void SetUpTestSuite() { kittest::ensureWindow(1024, 768); }
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kit_panel_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
         ofSetDataPathRoot(folder.string());
         panel.setup("test panel", "settings.xml", panelX, panelY);
         panel.add(count);
         panel.add(level);
         panel.add(enabled);
     }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
 
-    fs::path folder;
+    kittest::TempFolder temp{"kit_panel"};
+    const fs::path folder = temp.path();
     ofParameter<int> count{"count", 10, 0, 198};
     ofParameter<float> level{"level", 0.25f, 0.0f, 1.0f};
     ofParameter<bool> enabled{"enabled", false};

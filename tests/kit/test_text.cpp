@@ -1,9 +1,7 @@
 // Text: TrueType fonts (ofxFontStash) and the bitmap strings.
 
-#include "ofAppRunner.h"
+#include "kit_frames.h"
 #include "ofFileUtils.h"
-#include "ofGraphics.h"
-#include "ofTesting.h"
 #include "ofUtils.h"
 #include "ofxFontStash.h"
 
@@ -163,11 +161,11 @@ struct Ink {
 
 class Frame {
 public:
-    Frame() { ofTestReadPixels(pixels); }
+    Frame() : pixels(kittest::readFrame()) {}
 
     ofColor at(int x, int y) const {
-        const unsigned char* p = pixels.getData() + (static_cast<std::size_t>(y) * pixels.getWidth() + x) * 3;
-        return ofColor(p[0], p[1], p[2]);
+        const kittest::Rgb c = kittest::pixelAt(pixels, x, y);
+        return ofColor(c.r, c.g, c.b);
     }
     // Pixels that differ from the white background, within a region.
     Ink ink(int x0 = 0, int y0 = 0, int x1 = kWindowWidth, int y1 = kWindowHeight) const {
@@ -191,13 +189,7 @@ private:
 
 class TextDrawing : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static const bool opened = [] {
-            ofSetupOpenGL(kWindowWidth, kWindowHeight, OF_WINDOW);
-            return true;
-        }();
-        (void)opened;
-    }
+    static void SetUpTestSuite() { kittest::ensureWindow(kWindowWidth, kWindowHeight); }
     void SetUp() override {
         ofBackground(255);
         ofSetColor(0);

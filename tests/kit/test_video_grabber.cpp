@@ -2,6 +2,7 @@
 // looped), frame delivery through update()/isFrameNew()/getPixels(), and
 // setup without a usable device.
 
+#include "kit_files.h"
 #include "ofVideoGrabber.h"
 
 #include <gtest/gtest.h>
@@ -44,20 +45,6 @@ public:
 private:
     const char* name;
     std::optional<std::string> previous;
-};
-
-// A temporary folder removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "kit_grabber_XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string path;
 };
 
 const cv::Vec3b kMarkerBgr(30, 10, 200);                   // a red block, top left
@@ -134,8 +121,8 @@ int lastIndex(const std::vector<ofVideoDevice>& devices) {
 }  // namespace
 
 TEST(VideoGrabber, RecordedVideoIsTheLastDeviceAndPlaysOnceInRealTime) {
-    TempFolder temp;
-    const std::string clip = temp.path + "/clip.avi";
+    const kittest::TempFolder temp("kit_grabber");
+    const std::string clip = temp.file("clip.avi");
     writeVideo(clip, 60);
     EnvGuard source("KIT_CAMERA_SOURCE", clip);
     EnvGuard loop("KIT_CAMERA_LOOP", std::nullopt);
@@ -167,8 +154,8 @@ TEST(VideoGrabber, RecordedVideoIsTheLastDeviceAndPlaysOnceInRealTime) {
 }
 
 TEST(VideoGrabber, FolderOfNumberedImagesPlaysInNameOrder) {
-    TempFolder temp;
-    const std::string folder = temp.path + "/frames";
+    const kittest::TempFolder temp("kit_grabber");
+    const std::string folder = temp.file("frames");
     writeFolder(folder, 12);
     EnvGuard source("KIT_CAMERA_SOURCE", folder + "/");
     EnvGuard loop("KIT_CAMERA_LOOP", std::nullopt);
@@ -189,8 +176,8 @@ TEST(VideoGrabber, FolderOfNumberedImagesPlaysInNameOrder) {
 }
 
 TEST(VideoGrabber, LoopSettingStartsTheStreamAgain) {
-    TempFolder temp;
-    const std::string folder = temp.path + "/short";
+    const kittest::TempFolder temp("kit_grabber");
+    const std::string folder = temp.file("short");
     writeFolder(folder, 6);
     EnvGuard source("KIT_CAMERA_SOURCE", folder);
     EnvGuard loop("KIT_CAMERA_LOOP", std::string("1"));
@@ -222,8 +209,8 @@ TEST(VideoGrabber, NoUsableDeviceGivesNoFramesAndNoCrash) {
 }
 
 TEST(VideoGrabber, BrokenOrMissingRecordingOpensNothing) {
-    TempFolder temp;
-    const std::string broken = temp.path + "/broken.avi";
+    const kittest::TempFolder temp("kit_grabber");
+    const std::string broken = temp.file("broken.avi");
     std::ofstream(broken) << "not a video";
     {
         EnvGuard source("KIT_CAMERA_SOURCE", broken);
@@ -239,7 +226,7 @@ TEST(VideoGrabber, BrokenOrMissingRecordingOpensNothing) {
         EXPECT_FALSE(grabber.isFrameNew());
     }
     {
-        EnvGuard source("KIT_CAMERA_SOURCE", temp.path + "/missing.avi");
+        EnvGuard source("KIT_CAMERA_SOURCE", temp.file("missing.avi"));
         ofVideoGrabber grabber;
         testing::internal::CaptureStderr();
         std::vector<ofVideoDevice> devices = grabber.listDevices();
@@ -249,8 +236,8 @@ TEST(VideoGrabber, BrokenOrMissingRecordingOpensNothing) {
 }
 
 TEST(VideoGrabber, DestroyedWhileStreamingStopsTheCaptureThread) {
-    TempFolder temp;
-    const std::string clip = temp.path + "/clip.avi";
+    const kittest::TempFolder temp("kit_grabber");
+    const std::string clip = temp.file("clip.avi");
     writeVideo(clip, 60);
     EnvGuard source("KIT_CAMERA_SOURCE", clip);
     EnvGuard loop("KIT_CAMERA_LOOP", std::string("1"));

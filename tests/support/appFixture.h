@@ -264,6 +264,24 @@ inline AppPtr newApp() {
     return AppPtr(new ofApp());                            // value-initialised, as main() does
 }
 
+// A test with a data folder of its own. start() builds the application and
+// sets it up over that folder, keeping the start-up output.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override { ensureWindow(); }
+
+    AppPtr start() {
+        AppPtr app = newApp();
+        CoutCapture capture;
+        app->setup();
+        output = capture.text();
+        return app;
+    }
+
+    DataFolder data;
+    std::string output;
+};
+
 // ---------------------------------------------------------------------------
 // Recorded camera streams: a folder of numbered frames that the kit plays at
 // 30 frames per second as the device "recorded <folder>". Scenes are composed
@@ -334,6 +352,24 @@ private:
 inline void restartStream(ofApp& app) {
     app.grabber.setup(640, 480);
 }
+
+// A test on a recorded stream: a complete data folder, and start() leaves the
+// stream playing from its first frame.
+class StreamRunTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        data.addStartupFiles();
+    }
+
+    AppPtr start() {
+        AppPtr app = AppTest::start();
+        restartStream(*app);
+        return app;
+    }
+
+    StreamFolder stream;
+};
 
 // ---------------------------------------------------------------------------
 // Main-loop turns driven by hand: update, draw, then the kit's end of frame.

@@ -306,8 +306,10 @@ void FaceTracker::drawFaces(int x, int y, int w, int h, bool features, bool debu
     for (const FaceTrackerInstance& face : trackedFaces) {
         ofNoFill();
         if (features) {
+            // The points are mapped to the input once per face, not once per outline.
             const FaceTrackerLandmarks& landmarks = face.getLandmarks();
-            for (FaceTrackerLandmarks::Feature feature : drawnFeatures) landmarks.getImageFeature(feature).draw();
+            const std::vector<glm::vec2> points = landmarks.getImagePoints();
+            for (FaceTrackerLandmarks::Feature feature : drawnFeatures) landmarks.getFeature(feature, points).draw();
         }
         if (!debug) continue;
         // The white stays in force for the next face's outlines.
