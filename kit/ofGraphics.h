@@ -37,6 +37,24 @@ void ofScale(float x, float y, float z = 1);
 void ofPushStyle();                                        // colour, fill and rect mode
 void ofPopStyle();
 
+// Pushes the matrix on construction and pops it on scope exit, on every path.
+class ofScopedMatrix {
+public:
+    ofScopedMatrix() { ofPushMatrix(); }
+    ~ofScopedMatrix() { ofPopMatrix(); }
+    ofScopedMatrix(const ofScopedMatrix&) = delete;
+    ofScopedMatrix& operator=(const ofScopedMatrix&) = delete;
+};
+
+// The same for the style: colour, fill and rect mode come back on scope exit.
+class ofScopedStyle {
+public:
+    ofScopedStyle() { ofPushStyle(); }
+    ~ofScopedStyle() { ofPopStyle(); }
+    ofScopedStyle(const ofScopedStyle&) = delete;
+    ofScopedStyle& operator=(const ofScopedStyle&) = delete;
+};
+
 // ---------------------------------------------------------------------------
 // Shapes
 void ofDrawRectangle(const ofRectangle& r);

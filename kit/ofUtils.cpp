@@ -24,6 +24,8 @@ float ofLerp(float start, float stop, float amount) {
 }
 
 float ofNormalize(float value, float min, float max) {
+    // An empty range would divide by zero; like ofMap it gives the output minimum.
+    if (std::fabs(max - min) < FLT_EPSILON) return 0.0f;
     return ofClamp((value - min) / (max - min), 0.0f, 1.0f);
 }
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 // ---------------------------------------------------------------------------
-// Math
+// Math. A range is empty when its ends differ by less than FLT_EPSILON.
 float ofClamp(float value, float min, float max);          // below min gives min, else capped at max
 float ofLerp(float start, float stop, float amount);       // start + (stop - start) * amount
-float ofNormalize(float value, float min, float max);      // (v - min) / (max - min), clamped to 0..1
-// Linear map; outMin when |inMax - inMin| < FLT_EPSILON; clamp keeps the result between outMin and outMax.
+float ofNormalize(float value, float min, float max);      // (v - min) / (max - min) clamped to 0..1; 0 if empty
+// Linear map; outMin for an empty input range; clamp keeps the result between outMin and outMax.
 float ofMap(float value, float inMin, float inMax, float outMin, float outMax, bool clamp = false);
 float ofRandom(float max);                                 // uniform in [0, max)
 float ofRandom(float min, float max);                      // uniform in [min, max)

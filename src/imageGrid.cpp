@@ -37,8 +37,12 @@ void imageGrid::setup(int cols, int rows) {
     portraitHeight = cellHeight;
     portraitWidthMargin = cellWidthMargin;
     portraitHeightMargin = cellHeightMargin;
-    computeSmallGeometry();
-    loadPortraits(files);
+    const smallCellSize small = smallCellFor(static_cast<float>(ofGetWidth()), gridColumns);
+    smallPortraitWidth = small.width;
+    smallPortraitHeight = small.height;
+    smallWidthMargin = small.widthMargin;
+    smallHeightMargin = small.heightMargin;
+    loadPortraits(files, small.imageWidth, small.imageHeight);
     drawExtra = true;
     std::fill(std::begin(studentHitsDisplay), std::end(studentHitsDisplay), 0);
     std::cout << "imageGrid::setup " << std::endl;
@@ -87,19 +91,22 @@ std::vector<std::string> imageGrid::listPortraits() const {
     return files;
 }
 
-// The small cells span the window width with gridColumns cells.
-void imageGrid::computeSmallGeometry() {
-    const float s = static_cast<float>(ofGetWidth()) / (portraitWidth * static_cast<float>(gridColumns.get()));
-    smallPortraitWidth = portraitWidth * s;
-    smallPortraitHeight = portraitHeight * s;
-    smallWidthMargin = portraitWidthMargin * s;
-    smallHeightMargin = portraitHeightMargin * s;
+// The small cells span the window width with `columns` cells, in float as the
+// full-size cell is scaled; the pre-scaled portraits fill the cell less its margins.
+smallCellSize imageGrid::smallCellFor(float windowWidth, int columns) {
+    const float s = windowWidth / (cellWidth * static_cast<float>(columns));
+    smallCellSize small{};
+    small.width = cellWidth * s;
+    small.height = cellHeight * s;
+    small.widthMargin = cellWidthMargin * s;
+    small.heightMargin = cellHeightMargin * s;
+    small.imageWidth = static_cast<int>(small.width - small.widthMargin);
+    small.imageHeight = static_cast<int>(small.height - small.heightMargin);
+    return small;
 }
 
 // A portrait that does not decode stays empty, full size and small.
-void imageGrid::loadPortraits(const std::vector<std::string>& files) {
-    const int smallWidth = static_cast<int>(smallPortraitWidth - smallWidthMargin);
-    const int smallHeight = static_cast<int>(smallPortraitHeight - smallHeightMargin);
+void imageGrid::loadPortraits(const std::vector<std::string>& files, int smallWidth, int smallHeight) {
     ofImage scratch;
     for (const std::string& file : files) {
         scratch.clear();
@@ -144,18 +151,207 @@ void imageGrid::update() {
     }
 }
 
-// Student j sits in column 1 + (j mod columns) of row 1 + (j div columns);
-// row and column 0 are the border.
-void imageGrid::updateFBO() {
-    const int columns = gridColumns;
-    const int rows = gridRows;
-    const int count = std::min<int>(numberOfImages, static_cast<int>(portraitPositions.size()));
+// ---------------------------------------------------------------------------
+// Layout of the zoomable grid
+
+bool operator==(const gridCell& a, const gridCell& b) {
+    return a.student == b.student && a.column == b.column && a.row == b.row && a.copy == b.copy;
+}
+
+bool operator!=(const gridCell& a, const gridCell& b) {
+    return !(a == b);
+}
+
+namespace {
+
+// The wrap-around copies that the main cell of student j at (k, i) brings, in
+// drawing order. The borders repeat the far side of the grid so that every
+// student has neighbours while the view pans: left the row's last student,
+// right its first, top row 5 (the last full one), bottom row 1. The corners
+// follow the top and bottom rows, an incomplete row's left neighbour is
+// student 10 and the empty end of the last row repeats row 3.
+void appendCopies(std::vector<gridCell>& cells, const gridCell& source, int columns, int rows, int count) {
+    const int j = source.student;
+    const int k = source.column;
+    const int i = source.row;
+    const auto copy = [&](int student, int column, int row) {
+        if (student >= 0 && student < count) cells.push_back({student, column, row, true});
+    };
+    if (k == 1) {
+        copy(j + columns > count ? 10 : j + columns - 1, 0, i);
+        copy(j, columns + 1, i);
+    }
+    if (i == 1) {
+        copy(j + 4 * columns, k, 0);
+        copy(j, k, rows + 1);
+    }
+    if (i == 1 && k == 1) {
+        copy(j + 4 * columns + columns - 1, 0, 0);
+        copy(j + columns - 1, 0, rows + 1);
+    }
+    if (i == 1 && k == rows + 1) {
+        copy(j + 4 * columns - rows, k + 2, 0);
+        copy(j - rows, k + 2, rows + 1);
+    }
+    if (i == 3 && k >= 4) copy(j, k, rows);
+}
+
+// Left edge of a text centred on a cell of the given width, worked out in
+// double and handed to the font as float.
+float centredX(float cellWidth, float textWidth) {
+    return static_cast<float>(static_cast<double>(cellWidth) * 0.5 - static_cast<double>(textWidth) * 0.5);
+}
+
+}  // namespace
+
+// Students fill the main cells (columns 1..columns, rows 1..rows) row by row;
+// cells after the last student stay empty.
+std::vector<gridCell> imageGrid::gridLayout(int columns, int rows, int count, bool drawExtra) {
+    std::vector<gridCell> cells;
     int j = 0;
     for (int i = 1; i <= rows && j < count; ++i) {
-        for (int k = 1; k <= columns && j < count; ++k, ++j) {
-            portraitPositions[j] = ofVec3f(k * portraitWidth, i * portraitHeight, 0);
+        for (int k = 1; k <= columns && j < count; ++k, ++j) cells.push_back({j, k, i, false});
+    }
+    if (!drawExtra) return cells;
+    const std::size_t mainCount = cells.size();
+    for (std::size_t m = 0; m < mainCount; ++m) {
+        const gridCell source = cells[m];                  // a copy: appending moves the vector
+        appendCopies(cells, source, columns, rows, count);
+    }
+    return cells;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing the zoomable grid
+
+// All portraits first, then all names, so that no portrait covers a name.
+void imageGrid::updateFBO() {
+    const int count = std::min<int>(numberOfImages, static_cast<int>(portraitPositions.size()));
+    const std::vector<gridCell> cells = gridLayout(gridColumns, gridRows, count, drawExtra);
+    ofFill();
+    ofSetColor(255, 255, 255, 255);
+    for (const gridCell& cell : cells) {
+        if (cell.copy) continue;
+        portraitPositions[cell.student] = cellCorner(cell.column, cell.row);
+        drawPortraitInCell(cell.student, cell.column, cell.row);
+    }
+    if (drawExtra) {
+        ofSetColor(255);
+        for (const gridCell& cell : cells) {
+            if (cell.copy) drawPortraitInCell(cell.student, cell.column, cell.row);
         }
     }
+    ofSetColor(255);
+    for (int j = 0; j < count; ++j) drawOneFont(j, portraitPositions[j]);
+    if (drawExtra) {
+        ofSetColor(255);
+        for (const gridCell& cell : cells) {
+            if (cell.copy) drawOneFont(cell.student, cellCorner(cell.column, cell.row));
+        }
+    }
+}
+
+void imageGrid::draw(float, float) {
+    ofSetColor(255);
+    updateFBO();
+}
+
+ofVec3f imageGrid::cellCorner(int column, int row) const {
+    return ofVec3f(static_cast<float>(column) * portraitWidth, static_cast<float>(row) * portraitHeight, 0);
+}
+
+// The portrait at its own size, offset by half the margins inside its cell.
+// A student without a loaded portrait leaves the cell empty.
+void imageGrid::drawPortraitInCell(int student, int column, int row) const {
+    ofSetColor(255, 255, 255, 255);
+    ofPushMatrix();
+    const ofVec3f corner = cellCorner(column, row);
+    ofTranslate(corner.x, corner.y, 0);
+    ofTranslate(portraitWidthMargin * 0.5f, portraitHeightMargin * 0.5f, 0);
+    if (student >= 0 && student < static_cast<int>(images.size()) && images[student].isAllocated()) {
+        const ofImage& image = images[student];
+        image.draw(0, 0, image.getWidth(), image.getHeight());
+    }
+    ofPopMatrix();
+}
+
+void imageGrid::drawOneFont(int i, ofVec3f pos) {
+    ofPushMatrix();
+    ofTranslate(pos.x, pos.y, 0);
+    ofSetColor(0, 0, 0);
+    ofFill();
+    drawNames(nameFont, i, portraitWidth, font_y, font_lineHeight);
+    ofPopMatrix();
+}
+
+// First and last name centred on the cell width, the last name one line lower.
+void imageGrid::drawNames(ofxFontStash& font, int i, float cellWidth, int y, int lineHeight) const {
+    const std::string first = getFirstName(i);
+    const std::string last = getLastName(i);
+    const float firstWidth = font.stringWidth(first);
+    const float lastWidth = font.stringWidth(last);
+    font.drawString(first, centredX(cellWidth, firstWidth), static_cast<float>(y));
+    font.drawString(last, centredX(cellWidth, lastWidth), static_cast<float>(y + lineHeight));
+}
+
+// ---------------------------------------------------------------------------
+// Drawing the overview grid
+
+int imageGrid::smallAlpha(int hits) {
+    return static_cast<int>(ofMap(static_cast<float>(hits), 0, 100, 100, 255, true));
+}
+
+int imageGrid::smallBarHeight(int hits, float drawnHeight) {
+    return static_cast<int>(ofMap(static_cast<float>(hits), 0, 100, 1, drawnHeight, true));
+}
+
+int imageGrid::hitsOf(int i) const {
+    return i >= 0 && i < studentCount ? studentHitsDisplay[i] : 0;
+}
+
+// Students fill the small cells row by row from the origin; all portraits
+// are drawn before all names.
+void imageGrid::drawSmall(float, float) {
+    ofSetColor(255, 255, 255, 255);
+    const std::vector<gridCell> cells = gridLayout(gridColumns, gridRows, numberOfImages, false);
+    for (const gridCell& cell : cells) drawOnePortraitSmall(cell.student, smallCellCorner(cell), 1.0f);
+    for (const gridCell& cell : cells) drawOneFontSmall(cell.student, smallCellCorner(cell));
+}
+
+// The overview has no border: main cell (1, 1) of the layout is its top-left cell.
+ofVec3f imageGrid::smallCellCorner(const gridCell& cell) const {
+    return ofVec3f(static_cast<float>(cell.column - 1) * smallPortraitWidth,
+                   static_cast<float>(cell.row - 1) * smallPortraitHeight, 0);
+}
+
+// The portrait at half the margins inside its cell, faint until the student
+// gathers hits, with a red bar rising beside its right edge from its bottom.
+void imageGrid::drawOnePortraitSmall(int i, ofVec3f pos, float scale) {
+    const int hits = hitsOf(i);
+    ofSetColor(255, 255, 255, 255);
+    ofPushMatrix();
+    ofTranslate(pos.x, pos.y, 0);
+    ofTranslate(smallWidthMargin * 0.5f, smallHeightMargin * 0.5f, 0);
+    ofSetColor(255, 255, 255, smallAlpha(hits));
+    if (i >= 0 && i < static_cast<int>(smallImages.size()) && smallImages[i].isAllocated()) {
+        const ofImage& image = smallImages[i];
+        const float drawnWidth = image.getWidth() * scale;
+        const float drawnHeight = image.getHeight() * scale;
+        image.draw(0, 0, drawnWidth, drawnHeight);
+        ofSetColor(160, 0, 0, 255);
+        ofFill();
+        ofDrawRectangle(drawnWidth, drawnHeight, 3, static_cast<float>(-smallBarHeight(hits, drawnHeight)));
+    }
+    ofPopMatrix();
+}
+
+void imageGrid::drawOneFontSmall(int i, ofVec3f pos) {
+    ofPushMatrix();
+    ofTranslate(pos.x, pos.y, 0);
+    ofSetColor(0, 0, 0, smallAlpha(hitsOf(i)));
+    ofFill();
+    drawNames(nameFontSmall, i, smallPortraitWidth, font_ySmall, font_lineHeightSmall);
+    ofPopMatrix();
 }
 
 void imageGrid::setDrawExtra(bool extra) {

@@ -7,6 +7,28 @@
 #include <string>
 #include <vector>
 
+// One picture of the zoomable grid: `student` drawn into cell (column, row) of
+// the block, whose column 0, row 0, last column and last row are the border.
+// `copy` marks a wrap-around copy of a student who has a main cell elsewhere.
+struct gridCell {
+    int student;
+    int column;
+    int row;
+    bool copy;
+};
+bool operator==(const gridCell& a, const gridCell& b);
+bool operator!=(const gridCell& a, const gridCell& b);
+
+// The overview grid's cell, scaled so that a row of cells spans the window.
+struct smallCellSize {
+    float width;
+    float height;
+    float widthMargin;
+    float heightMargin;
+    int imageWidth;                                        // the pre-scaled portrait, truncated
+    int imageHeight;
+};
+
 class imageGrid {
 public:
     virtual ~imageGrid() = default;
@@ -15,8 +37,26 @@ public:
     void setup(int cols, int rows);                        // fonts, names, portraits, geometry; throws when portraits are missing
     void loadStudentNames();                               // names.txt, one "first:last" per non-empty line
     void update();
-    void updateFBO();                                      // refreshes the cell positions
+    void updateFBO();                                      // writes the cell positions and draws the grid
     void setDrawExtra(bool extra);
+
+    // The zoomable grid in grid units (one unit is one portrait pixel)
+    void draw(float x, float y);                           // x, y unused: the caller places the grid
+    void drawOneFont(int i, ofVec3f pos);                  // names centred in the cell at pos
+
+    // The overview grid: opacity and red bars follow the hit counts
+    void drawSmall(float x, float y);                      // x, y unused: draws at the current origin
+    void drawOnePortraitSmall(int i, ofVec3f pos, float scale);
+    void drawOneFontSmall(int i, ofVec3f pos);
+
+    // Which student goes into which cell, main cells first, then (with
+    // drawExtra) the wrap-around copies, in drawing order. The copy rules are
+    // made for 8 columns, 6 rows and 43 students; with other counts a copy
+    // whose student falls outside 0..count-1 is left out.
+    static std::vector<gridCell> gridLayout(int columns, int rows, int count, bool drawExtra);
+    static smallCellSize smallCellFor(float windowWidth, int columns);
+    static int smallAlpha(int hits);                       // 100 at no hits .. 255 at 100 and more
+    static int smallBarHeight(int hits, float drawnHeight);   // 1 at no hits .. drawnHeight at 100 and more
 
     // Queries by student index
     int getNumberOfImages() const;
@@ -56,9 +96,14 @@ public:
 
 private:
     void loadFonts();
-    void computeSmallGeometry();
-    void loadPortraits(const std::vector<std::string>& files);
+    void loadPortraits(const std::vector<std::string>& files, int smallWidth, int smallHeight);
     std::vector<std::string> listPortraits() const;
+
+    ofVec3f cellCorner(int column, int row) const;
+    void drawPortraitInCell(int student, int column, int row) const;
+    ofVec3f smallCellCorner(const gridCell& cell) const;
+    void drawNames(ofxFontStash& font, int i, float cellWidth, int y, int lineHeight) const;
+    int hitsOf(int i) const;
 
     ofxFontStash nameFont;
     ofxFontStash nameFontSmall;

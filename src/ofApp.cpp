@@ -20,6 +20,8 @@ void ofApp::setup() {
     setupTracker();
     facesReset = false;
     resetFaces();
+    setupLivePortrait();
+    setupStages();
     loadInfoText();
     finishStartup();
 }
@@ -29,13 +31,10 @@ void ofApp::setup() {
 
 void ofApp::update() {
     fps = static_cast<int>(ofGetFrameRate());
+    applyLivePortraitSize();
     updateCamera();
-    grid.update();
-    pickedPortrait.update();
-}
-
-void ofApp::draw() {
-    ofBackground(255, 255);
+    updatePresence(tracker.getFound(), ofGetElapsedTimef());
+    updateStages(ofGetElapsedTimef());
 }
 
 // ---------------------------------------------------------------------------
@@ -46,15 +45,3 @@ void ofApp::exit() {
     if (camRotateAmt != rotateCam) saveGui();
     tracker.waitForThread(true, -1);
 }
-
-// ---------------------------------------------------------------------------
-// Input
-
-// The press handlers do nothing: every action happens on release.
-void ofApp::keyPressed(int) {}
-
-void ofApp::keyReleased(int) {}
-
-void ofApp::mousePressed(int, int, int) {}
-
-void ofApp::mouseReleased(int, int, int) {}

@@ -6,6 +6,8 @@
 #include "FaceTracker.h"
 #include "imageGrid.h"
 #include "oneImage.h"
+#include "operatorInput.h"
+#include "presentation.h"
 
 #include "ofMain.h"
 #include "ofxCv.h"
@@ -13,6 +15,7 @@
 #include "ofxGui.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <variant>
@@ -102,6 +105,31 @@ public:
     int studentOfLabel(int label) const;                   // the table's entry; label modulo 43 beyond it
 
     // ---------------------------------------------------------------------
+    // Live portrait (ofAppLivePortrait.cpp): crops in camera pixels
+    // The padded box around a face with the portrait's aspect (height over
+    // width), shifted into the w x h frame; a box wider than w is not narrowed.
+    static ofRectangle getBiggerBox(ofRectangle face, int pad, float aspect, int w, int h);
+    // One easing step from current toward target, each value clamped to 0..max.
+    static ofRectangle growRect(ofRectangle current, ofRectangle target, float amount, float maxW, float maxH);
+    static ofRectangle liveDefaultCrop(int w, int h, float aspect);   // largest centred crop of that aspect
+    // The crop in whole pixels cut to the frame; empty when nothing is left.
+    static cv::Rect liveCropRegion(const ofRectangle& crop, int frameWidth, int frameHeight);
+    void applyLivePortraitSize();                          // a changed "livePortrait_w" or "livePortrait_h"
+    void followFace();                                     // a frame with a face
+    void easeLiveCropBack();                               // a frame without one
+    void refreshLivePortrait();
+
+    // ---------------------------------------------------------------------
+    // Presence and stages (ofAppPresentation.cpp)
+    void updatePresence(bool found, float now);            // timers and the viewer switch
+    void updateStages(float now);                          // stage machine, easing, grid and picked portrait
+    stageSettings currentStageSettings() const;
+
+    // ---------------------------------------------------------------------
+    // Drawing (ofAppDraw.cpp), in the order of a frame
+    void drawInfoText(int language);                       // the three rows beside the picked portrait
+
+    // ---------------------------------------------------------------------
     // Members. Plain values start at zero; setup() gives the settings their
     // names, defaults and ranges before anything reads them.
     std::string versionNum;
@@ -141,8 +169,7 @@ public:
     ofParameter<float> faceFoundDuration;
     ofParameter<float> faceLostTimeDiff;
     ofParameter<float> faceFoundTimeDiff;
-    float lastFaceSeenTime = 0;
-    float lastNoFaceTime = 0;
+    viewerPresence presence;                               // the last times a face was and was not seen
     std::vector<ofVec2f> excludedEyePoints;
     ofVec2f prevLeftEye;
     ofVec2f leftEye;
@@ -194,9 +221,6 @@ public:
     ofParameter<int> language;
     imageGrid grid;
     ofParameter<int> goToID;
-    ofVec3f gridTranslation;
-    ofVec3f gridOffset;
-    ofVec3f gridCenter;
     ofParameter<float> gridSwitch_duration;
     ofParameter<float> grid_tweenStepping;
     ofParameter<int> smallGrid_y;
@@ -207,15 +231,10 @@ public:
     ofParameter<float> defaultZoom_in;
     ofParameter<float> defaultZoom_mid;
     ofParameter<int> zoomStage;
-    int nextStage = 0;
-    float zoomTo = 0;
-    float zoomCurrent = 0;
-    float stageStartTime = 0;
-    float stageDuration = 0;
-    float zoomStep = 0;
+    stageMachine stages;                                   // next stage, zoom and translation targets
     float startScreenDuration = 0;
     float startScreenStart = 0;
-    uint64_t lastCornerClickMillis = 0;
+    cornerDoubleClick cornerClick;                         // the last release in the bottom-right corner
     cv::Mat faceCropMat;
 
 private:
@@ -233,8 +252,26 @@ private:
     void setupPickedPortraitGeometry();
     void setupRecognizer();
     void setupTracker();
+    void setupLivePortrait();
+    void setupStages();
     void loadInfoText();
     void finishStartup();
+
+    // Drawing steps
+    void drawPreview(const std::function<void()>& step);  // at 0.4 scale when not fullscreen
+    void drawScene();
+    void drawStartScreen();
+    void drawCentred(const std::string& text, int y);      // with the regular font, centred on x = 0
+    static void outline(const ofRectangle& rect, int gray, int alpha);
+    void drawLivePortrait();
+    void drawLiveLabels(float scale);
+    void drawGrid();
+    void drawCameraDebug();
+    void drawPickedPortrait();
+    void drawLabelBars();
+    void drawPanels();
+    void drawStatusMarks();
+    void drawRotationWarning();
 
     // Recognition statistics steps
     void foldLabelsIntoStudents(int personCount);

@@ -27,6 +27,7 @@ void ofApp::updateCamera() {
     if (tracker.getFound()) {
         readFace();
         const bool cropped = cropFace();
+        followFace();
         if (studentDecided) {
             useDecidedStudent();
         } else if (cropped) {
@@ -35,6 +36,7 @@ void ofApp::updateCamera() {
             facesReset = false;                            // a face was seen, too small to cut out
         }
     } else {
+        easeLiveCropBack();
         releaseStudent();
     }
     excludeStillEyes();

@@ -133,7 +133,7 @@ void ofApp::loadInfoText() {
 // Timers and start state, after all loading: the start screen counts from here.
 
 void ofApp::finishStartup() {
-    lastFaceSeenTime = ofGetElapsedTimef() - faceLostDuration;
+    presence.start(ofGetElapsedTimef(), faceLostDuration);
     currentStudent = 0;
     studentDecided = false;
     prevLeftEye = ofVec2f(0, 0);

@@ -186,7 +186,9 @@ TEST_F(Settings, WithoutGuiFolderEverySettingStartsAtItsDefault) {
                 }
             },
             s.param);
-        const double expected = std::string(s.name) == "showCamera" ? 0.0 : s.defaultValue;
+        // Start-up switches the camera view off and sets the stage machine running.
+        const std::string name = s.name;
+        const double expected = name == "showCamera" ? 0.0 : name == "zoomStage" ? -1.0 : s.defaultValue;
         EXPECT_FLOAT_EQ(static_cast<float>(value(*app, s)), static_cast<float>(expected));
     }
     EXPECT_FALSE(app->guiVisible);

@@ -45,6 +45,45 @@ TEST(Math, Map) {
     }
 }
 
+// An empty input range gives the output minimum, clamped or not; the ranges
+// next to it and the statistics' reset values (smallest 1e7, largest -1) give
+// finite values inside the output range.
+TEST(Math, MapAndNormalizeNeverGiveNaN) {
+    struct Case {
+        const char* name;
+        float v, inMin, inMax;
+        float expectedMap;                                 // of ofMap(v, inMin, inMax, 4, 75, clamp)
+        float expectedNormalized;
+    };
+    const std::vector<Case> cases = {
+        {"empty at zero", 0, 0, 0, 4, 0},
+        {"empty, value inside", 1, 1, 1, 4, 0},
+        {"empty, value above", 1e30f, 1, 1, 4, 0},
+        {"empty, value below", -1e30f, 1, 1, 4, 0},
+        {"empty at the reset minimum", 150, 1e7f, 1e7f, 4, 0},
+        {"below epsilon", 2, 1, 1 + 1e-8f, 4, 0},
+        {"after a reset, a mean in between", 150, 1e7f, -1, 74.99893f, 0.9999849f},
+        {"after a reset, at the minimum", 1e7f, 1e7f, -1, 4, 0},
+        {"after a reset, at the maximum", -1, 1e7f, -1, 75, 1},
+    };
+    for (const Case& c : cases) {
+        for (bool clamp : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (clamp ? ", clamped" : ""));
+            const float mapped = ofMap(c.v, c.inMin, c.inMax, 4, 75, clamp);
+            EXPECT_TRUE(std::isfinite(mapped));
+            EXPECT_NEAR(mapped, c.expectedMap, 1e-4f);
+            if (clamp) {
+                EXPECT_GE(mapped, 4.0f);
+                EXPECT_LE(mapped, 75.0f);
+            }
+        }
+        SCOPED_TRACE(c.name);
+        const float normalized = ofNormalize(c.v, c.inMin, c.inMax);
+        EXPECT_TRUE(std::isfinite(normalized));
+        EXPECT_NEAR(normalized, c.expectedNormalized, 1e-6f);
+    }
+}
+
 TEST(Math, Clamp) {
     struct Case {
         float v, min, max, expected;
@@ -66,6 +105,11 @@ TEST(Math, Normalize) {
     };
     const std::vector<Case> cases = {
         {5, 0, 10, 0.5f}, {-5, 0, 10, 0}, {20, 0, 10, 1}, {2, 10, 0, 0.8f}, {1500, 1000, 3000, 0.25f},
+        // Empty ranges give the output minimum instead of dividing by zero.
+        {3, 1, 1, 0}, {1, 1, 1, 0}, {-3, 1, 1, 0}, {0, 0, 0, 0}, {5, 1, 1 + 1e-8f, 0}, {0, 2e-8f, 0, 0},
+        {FLT_EPSILON / 2, 0, FLT_EPSILON, 0.5f},
+        // The statistics' reset values, largest above smallest: not empty.
+        {10000000, 10000000, -1, 0}, {-1, 10000000, -1, 1}, {20000000, 10000000, -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "ofNormalize(" << c.v << ", " << c.min << ", " << c.max << ")");
