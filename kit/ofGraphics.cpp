@@ -3,6 +3,7 @@
 #include "ofGraphics.h"
 
 #include "internal/ofGLContext.h"
+#include "ofTesting.h"
 
 #include <GL/gl.h>
 
@@ -137,6 +138,13 @@ ofRectMode ofGetRectMode() { return state().style().rectMode; }
 
 // ---------------------------------------------------------------------------
 // Matrix and style stacks (the model-view matrix)
+
+int ofTestMatrixDepth() {
+    if (!hasGLContext()) return 0;
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    return depth;
+}
 
 void ofPushMatrix() {
     if (hasGLContext()) glPushMatrix();

@@ -28,3 +28,5 @@ void ofTestFinishFrame();                                  // after a hand-drive
 
 // The back buffer of the frame drawn so far, 8-bit RGB, top row first.
 void ofTestReadPixels(ofPixels& out);
+// Depth of the model-view matrix stack (1 when nothing is pushed); 0 without a context.
+int ofTestMatrixDepth();

@@ -1,11 +1,16 @@
-// The operator's input without a window: the key table, the language step and
-// the double click in the bottom-right corner, driven with explicit times.
+// The operator's input: the key table, the language step and the double click
+// in the bottom-right corner, driven with explicit times; then the
+// application's handlers with a driven clock, and what each action saves.
 
+#include "appFixture.h"
 #include "operatorInput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -136,4 +141,104 @@ TEST(OperatorInput, CornerFollowsTheWindowSize) {
         corner.release(c.x, c.y, c.w, c.h, 1000);
         EXPECT_EQ(corner.release(c.x, c.y, c.w, c.h, 1100), c.inside);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The application's handlers
+
+namespace {
+
+class OperatorInputApp : public apptest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        data.addStartupFiles();
+    }
+    void TearDown() override {
+        ofTestSetModifiers(false, false, false);
+        ofTestUseRealTime();
+    }
+
+    std::vector<std::string> savedFiles() const {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(data.path("GUIs"))) {
+            files.push_back(entry.path().filename().string());
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+};
+
+}  // namespace
+
+TEST_F(OperatorInputApp, SpaceStepsALoadedOutOfRangeLanguageToZeroAndSavesTheInfoTextPanelOnly) {
+    data.write("GUIs/gui_infoText.xml", "<info_text><language>5</language></info_text>\n");
+    apptest::AppPtr app = start();
+    ASSERT_EQ(app->language.get(), 5);
+    app->keyReleased(' ');
+    EXPECT_EQ(app->language.get(), 0);
+    app->keyReleased(' ');
+    EXPECT_EQ(app->language.get(), 1);
+    EXPECT_EQ(savedFiles(), std::vector<std::string>{"gui_infoText.xml"});
+    EXPECT_NE(data.read("GUIs/gui_infoText.xml").find("<language>1</language>"), std::string::npos);
+}
+
+TEST_F(OperatorInputApp, TabRestartsTheStartScreenForThirtySeconds) {
+    apptest::AppPtr app = start();
+    ofTestSetTime(500);
+    app->keyReleased(OF_KEY_TAB);
+    EXPECT_FLOAT_EQ(app->startScreenStart, 500);
+    EXPECT_FLOAT_EQ(app->startScreenDuration, 30);
+    app->keyReleased('F');                                 // Shift+F does nothing
+    EXPECT_TRUE(app->isFullscreen);
+    EXPECT_TRUE(savedFiles().empty());
+}
+
+TEST_F(OperatorInputApp, GOpensThePanelsAndClosingSavesAllOfThemWithTheCameraViewUntouched) {
+    apptest::AppPtr app = start();
+    app->keyReleased('g');
+    EXPECT_TRUE(app->guiVisible);
+    EXPECT_FALSE(app->showCamera.get());
+    EXPECT_TRUE(savedFiles().empty());
+    app->keyReleased('g');
+    EXPECT_FALSE(app->guiVisible);
+    EXPECT_EQ(savedFiles().size(), 8u);
+}
+
+TEST_F(OperatorInputApp, ControlAltCSwitchesTheCameraViewAndSavesNothing) {
+    apptest::AppPtr app = start();
+    ofTestSetModifiers(true, false, false);
+    app->keyReleased(3);
+    EXPECT_FALSE(app->showCamera.get()) << "Control+C alone";
+    ofTestSetModifiers(true, true, false);
+    app->keyReleased(3);
+    EXPECT_TRUE(app->showCamera.get());
+    app->keyReleased(3);
+    EXPECT_FALSE(app->showCamera.get());
+    EXPECT_TRUE(savedFiles().empty());
+}
+
+TEST_F(OperatorInputApp, CornerDoubleClickOpensWithTheCameraViewAndClosingSavesBeforeItGoesOff) {
+    apptest::AppPtr app = start();
+    const int x = ofGetWidth() - 100, y = ofGetHeight() - 100;
+    ofTestSetTime(100);
+    app->mouseReleased(x, y, 0);
+    ofTestSetTime(100.249);
+    app->mouseReleased(x, y, 0);
+    EXPECT_TRUE(app->guiVisible);
+    EXPECT_TRUE(app->showCamera.get());
+    EXPECT_TRUE(savedFiles().empty());
+    ofTestSetTime(101);
+    app->mouseReleased(ofGetWidth() - 200, y, 0);          // on the left edge: outside
+    app->mouseReleased(x, y, 0);
+    ofTestSetTime(101.25);
+    app->mouseReleased(x, y, 0);                           // 250 ms: no double click
+    EXPECT_TRUE(app->guiVisible);
+    ofTestSetTime(101.3);
+    app->mouseReleased(x, y, 2);                           // any button
+    EXPECT_FALSE(app->guiVisible);
+    EXPECT_FALSE(app->showCamera.get());
+    ASSERT_EQ(savedFiles().size(), 8u);
+    EXPECT_NE(data.read("GUIs/gui_tracking.xml").find("<showCamera>1</showCamera>"), std::string::npos)
+        << "saved with the camera view still on";
 }

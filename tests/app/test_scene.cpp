@@ -1,7 +1,9 @@
 // The decisions behind a drawn frame: the start screen's texts, timing and
 // loading bar, the live portrait's labels and fading face box, the places of
-// the debug thumbnails and when the rotation warning shows.
+// the debug thumbnails and when the rotation warning shows; then whole frames
+// drawn by the application, which leave the matrix stack as they found it.
 
+#include "appFixture.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>
@@ -106,5 +108,52 @@ TEST(RotationWarning, OnlyWithPanelsOpenAndAnOddNumberOfQuarterTurns) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rotationWarningShown(c.guiVisible, c.atStart, c.now), c.shown) << c.atStart << " -> " << c.now;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Whole frames
+
+namespace {
+
+class SceneDrawing : public apptest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        data.addStartupFiles();
+    }
+};
+
+}  // namespace
+
+TEST_F(SceneDrawing, EveryPathLeavesTheMatrixStackBalanced) {
+    apptest::AppPtr app = start();
+    const struct {
+        const char* what;
+        bool fullscreen, startScreen, viewer, panels, camera;
+        ofRectangle crop;
+    } cases[] = {
+        {"start screen, fullscreen", true, true, false, false, false, {}},
+        {"start screen, preview", false, true, false, true, true, {}},
+        {"idle grid, fullscreen", true, false, false, false, false, {}},
+        {"idle grid, preview, panels and debug view", false, false, false, true, true, {}},
+        {"viewer with a crop", true, false, true, false, false, {10, 10, 100, 100}},
+        {"viewer with a crop of no height", false, false, true, true, true, {10, 10, 100, 0}},
+        {"viewer with the start crop", true, false, true, false, true, {}},
+    };
+    app->update();
+    for (const auto& c : cases) {
+        app->isFullscreen = c.fullscreen;
+        app->startScreenDuration = c.startScreen ? 1000.0f : 0.0f;
+        app->liveFaceFound = c.viewer;
+        app->guiVisible = c.panels;
+        app->showCamera = c.camera;
+        app->rotateCam = c.panels ? 0 : 1;                 // with the panels open: the rotation warning too
+        app->liveRect = c.crop;
+        const int before = ofTestMatrixDepth();
+        ASSERT_EQ(before, 1) << "nothing pushed between frames";
+        app->draw();
+        EXPECT_EQ(ofTestMatrixDepth(), before) << c.what;
+        ofTestFinishFrame();
     }
 }

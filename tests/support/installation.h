@@ -1,0 +1,280 @@
+#pragma once
+// Helpers for the black-box tests: the installation as a separate program
+// with its standard output and error captured, a copy of it beside a data
+// folder of its own, a virtual display of its own and screenshots of it.
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+inline const fs::path dataDir = fs::path(SOURCE_DIR) / "data";
+
+inline std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The non-empty lines of a text file (CR before LF dropped).
+inline std::vector<std::string> nonEmptyLines(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+inline std::string quoted(const std::string& text) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+
+// The environment of this process with some variables set and some removed.
+inline std::vector<std::string> environment(const std::vector<std::string>& set,
+                                            const std::vector<std::string>& remove = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool drop = false;
+        for (const std::string& r : remove) drop = drop || name == r;
+        for (const std::string& s : set) drop = drop || name == s.substr(0, s.find('='));
+        if (!drop) env.push_back(entry);
+    }
+    env.insert(env.end(), set.begin(), set.end());
+    return env;
+}
+
+// A running program with its standard output and error captured.
+class Program {
+public:
+    explicit Program(const std::vector<std::string>& args, const std::vector<std::string>& env = environment({})) {
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
+        std::vector<char*> argv, envp;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        outFd = out[0];
+        errFd = err[0];
+        if (spawned != 0) {
+            pid = -1;
+            throw std::runtime_error("cannot start " + args[0]);
+        }
+    }
+    ~Program() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (outFd >= 0) close(outFd);
+        if (errFd >= 0) close(errFd);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Reads until `done` holds for the output so far, or both streams end.
+    // The limit only keeps a hung program from hanging the test run.
+    bool readUntil(const std::function<bool(const std::string&)>& done, seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done(out)) {
+            if (outFd < 0 && errFd < 0) return false;
+            if (std::chrono::steady_clock::now() > end) return false;
+            pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+            if (poll(fds, 2, 100) <= 0) continue;
+            readFrom(fds[0], outFd, out);
+            readFrom(fds[1], errFd, err);
+        }
+        return true;
+    }
+
+    // Reads until the output holds `text` (counted from `from`); its position, or npos.
+    std::size_t waitFor(const std::string& text, seconds limit, std::size_t from = 0) {
+        std::size_t at = std::string::npos;
+        readUntil([&](const std::string& o) { return (at = o.find(text, from)) != std::string::npos; }, limit);
+        return at;
+    }
+
+    // Keeps reading for a while, whatever comes.
+    void readFor(std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        readUntil([&](const std::string&) { return std::chrono::steady_clock::now() > end; }, seconds(600));
+    }
+
+    // Waits for the end of both streams and of the process; the exit status, or -1.
+    int finish(seconds limit) {
+        readUntil([](const std::string&) { return false; }, limit);
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void terminate() const { kill(pid, SIGTERM); }
+    const std::string& output() const { return out; }
+    const std::string& errors() const { return err; }
+
+private:
+    static void readFrom(const pollfd& p, int& fd, std::string& into) {
+        if (fd < 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return;
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, static_cast<std::size_t>(n));
+        } else {
+            close(fd);
+            fd = -1;
+        }
+    }
+
+    pid_t pid = -1;
+    int outFd = -1, errFd = -1;
+    std::string out, err;
+};
+
+// A virtual display of its own (1920 x 1080), so that screenshots show one
+// program only, whatever else runs beside the test.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", nullptr};
+        const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            close(fds[0]);
+            throw std::runtime_error("cannot start Xvfb");
+        }
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) throw std::runtime_error("Xvfb gave no display number");
+        name = ":" + number;
+    }
+    ~VirtualDisplay() {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    const std::string& display() const { return name; }
+
+    // The whole screen, BGR; empty when it could not be taken.
+    cv::Mat screenshot(const fs::path& file) const {
+        const std::string command = "DISPLAY=" + name + " import -window root png:" + file.string() + " 2>/dev/null";
+        if (std::system(command.c_str()) != 0) return cv::Mat();
+        return cv::imread(file.string(), cv::IMREAD_COLOR);
+    }
+
+private:
+    pid_t pid = -1;
+    std::string name;
+};
+
+// A copy of the installation: bin/ostravana beside a data folder that links
+// to the demo data, with a settings folder of its own.
+class Installation {
+public:
+    Installation() {
+        std::string pattern = (fs::temp_directory_path() / "ostravana-e2e-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
+        root = pattern;
+        fs::create_directories(root / "bin");
+        fs::create_directories(root / "data" / "GUIs");
+        // A copy, not a link: the program finds its data folder beside its own file.
+        fs::copy_file(OSTRAVANA_BINARY, root / "bin" / "ostravana");
+        for (const auto& entry : fs::directory_iterator(dataDir)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "GUIs" || name == "settings.xml" || name[0] == '.') continue;
+            fs::create_symlink(entry.path(), root / "data" / name);
+        }
+    }
+    ~Installation() {
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+
+    void writeSettings(const std::string& file, const std::string& xml) const {
+        std::ofstream(root / "data" / "GUIs" / file, std::ios::binary) << xml;
+    }
+    fs::path file(const std::string& name) const { return root / name; }
+
+    // Starts the copy on the display, watching a recorded stream or no camera.
+    Program run(const VirtualDisplay& display, const std::string& stream = "") const {
+        std::vector<std::string> set = {"DISPLAY=" + display.display()};
+        std::vector<std::string> remove = {"KIT_CAMERA_SOURCE", "KIT_CAMERA_LOOP"};
+        if (!stream.empty()) {
+            set.push_back("KIT_CAMERA_SOURCE=" + (dataDir / "streams" / stream).string());
+            set.push_back("KIT_CAMERA_LOOP=1");
+        }
+        return Program({(root / "bin" / "ostravana").string()}, environment(set, remove));
+    }
+
+private:
+    fs::path root;
+};
+
+// Share of the region's pixels with a component below `below`: not near white.
+inline double inkShare(const cv::Mat& image, const cv::Rect& region, int below = 200) {
+    const cv::Mat part = image(region & cv::Rect(0, 0, image.cols, image.rows));
+    int ink = 0;
+    for (int y = 0; y < part.rows; ++y) {
+        for (int x = 0; x < part.cols; ++x) {
+            const cv::Vec3b p = part.at<cv::Vec3b>(y, x);
+            ink += p[0] < below || p[1] < below || p[2] < below;
+        }
+    }
+    return part.total() == 0 ? 0.0 : static_cast<double>(ink) / static_cast<double>(part.total());
+}
+
+}  // namespace e2e
