@@ -21,4 +21,4 @@ fi
 if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
   exec "$program"
 fi
-exec tools/with-display.sh tools/headless-run.sh "$program" "${RUN_SECONDS:-40}" out
+exec tools/with-display.sh tools/headless-run.sh "$program" "${RUN_SECONDS:-75}" out

@@ -109,7 +109,7 @@ streams() {
   # hand, all recorded sideways as the installation's camera sees the scene
   # (the default "rotate cam" of 1 turns them upright). They show the
   # students' smiling photos, which the recognizer was not trained on.
-  #   demo.avi         the demo scenario: faces come and go, two at once near the end
+  #   demo.avi         the demo scenario: faces come and go with long absences, two at once near the end (60 s)
   #   one-student.avi  one student for 10 s
   #   still.avi        one student who does not move, 5 s
   local list=tools/demo-students.txt out="$data/streams" marker="$data/streams/.recipe" maker sum

@@ -50,8 +50,8 @@ void usage() {
            "                    [--data <shared data folder>] [--face <photo>] [--background <photo>]\n"
            "                    [--seconds N] [--sideways] [--seed N] [--quality 1-100]\n"
            "                    [--face-width PIXELS] [--face-fraction F]\n"
-           "  demo:      no face 2 s, a face 8 s, no face 3 s, another face 8 s, no face 2 s,\n"
-           "             a third face 3 s joined by a fourth for 5 s, no face 2 s (33 s)\n"
+           "  demo:      no face 14 s, a face 14 s, no face 12 s, another face 8 s, no face 2 s,\n"
+           "             a third face 3 s joined by a fourth for 5 s, no face 2 s (60 s)\n"
            "  face:      one face with small moves (10 s)\n"
            "  still:     one face that never moves, every frame the same bytes (5 s)\n"
            "  two-faces: one face for 3 s, then a second appears while the first stays (10 s)\n"
@@ -257,8 +257,10 @@ Scenario buildScenario(const Options& o, Random& rnd, cv::Size canvas) {
         s.stretches = {{alone, {0}}, {all - alone, {0, 1}}};
     } else if (o.kind == "demo") {
         addActors(4, {single, single, left, right});
-        s.stretches = {{framesFor(2), {}}, {framesFor(8), {0}}, {framesFor(3), {}},    {framesFor(8), {1}},
-                       {framesFor(2), {}}, {framesFor(3), {2}}, {framesFor(5), {2, 3}}, {framesFor(2), {}}};
+        // Long enough absences for the idle cycle to show after the start
+        // screen and to come back once a viewer has gone (5 s without a face).
+        s.stretches = {{framesFor(14), {}}, {framesFor(14), {0}}, {framesFor(12), {}},   {framesFor(8), {1}},
+                       {framesFor(2), {}},  {framesFor(3), {2}},  {framesFor(5), {2, 3}}, {framesFor(2), {}}};
         if (total > 0) {                                   // cut at the wanted length
             int remaining = framesFor(total);
             for (auto& st : s.stretches) {
