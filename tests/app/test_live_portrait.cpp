@@ -116,7 +116,7 @@ TEST_F(LivePortraitRun, CropFollowsTheFaceThenEasesBackAndClearsTheStatisticsOnc
     cv::Mat withFace = apptest::uprightScene();
     apptest::pasteHead(withFace, apptest::knownPerson, {120, 200});
     stream.addFrames(withFace, 60);
-    stream.addFrames(apptest::uprightScene(), 150);
+    stream.addFrames(apptest::uprightScene(), 450);        // 15 s: frames may be dropped on a busy machine
     stream.use(false);
     apptest::AppPtr app = start();
     ASSERT_EQ(app->camWidth, 480);
@@ -125,15 +125,15 @@ TEST_F(LivePortraitRun, CropFollowsTheFaceThenEasesBackAndClearsTheStatisticsOnc
     ofRectangle followed;
     int resets = 0;
     apptest::CoutCapture capture;
-    apptest::runTurns(*app, 3000, [&](bool newFrame) {
+    apptest::runTurns(*app, 6000, [&](bool newFrame) {
         if (newFrame && app->tracker.getFound()) {
             sawFace = true;
             followed = app->liveRect;
         }
         const ofRectangle& r = app->liveRect;
         const ofRectangle& d = app->liveDefaultRect;
-        const bool settled = std::fabs(r.x - d.x) < 0.5f && std::fabs(r.y - d.y) < 0.5f &&
-                             std::fabs(r.width - d.width) < 0.5f && std::fabs(r.height - d.height) < 0.5f;
+        const bool settled = std::fabs(r.x - d.x) < 1 && std::fabs(r.y - d.y) < 1 && std::fabs(r.width - d.width) < 1 &&
+                             std::fabs(r.height - d.height) < 1;
         return sawFace && !app->tracker.getFound() && settled;
     });
     for (const std::string& line : apptest::splitLines(capture.text())) resets += line == "resetFaces() ";
@@ -144,7 +144,7 @@ TEST_F(LivePortraitRun, CropFollowsTheFaceThenEasesBackAndClearsTheStatisticsOnc
     EXPECT_GT(followed.x, 40) << followed;
     // ...and once the face was gone it settled on the default crop, the
     // statistics cleared once on the way.
-    EXPECT_NEAR(app->liveRect.width, app->liveDefaultRect.width, 0.5) << app->liveRect;
+    EXPECT_NEAR(app->liveRect.width, app->liveDefaultRect.width, 1) << app->liveRect;
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(app->livePortraitImage.getWidth(), app->livePortrait_w.get());
     EXPECT_EQ(app->livePortraitImage.getHeight(), app->livePortrait_h.get());

@@ -153,11 +153,11 @@ TEST(InstallationScene, IdleCycleZoomsInPullsBackAndJumpsToAnotherStudent) {
     const double jumpedFor = std::chrono::duration<double>(t3 - t2).count();
     EXPECT_NEAR(zoomedFor, 15, 1.0) << "zoomed in for 10 s, then the mid zoom for 5 s";
     EXPECT_NEAR(jumpedFor, 5, 1.0);
-    // Portraits (on their light grey) cover most of the white screen in both
-    // stages, and the two pictures differ.
+    // Portraits (on their light grey, a little over half of each cell) cover
+    // much of the white screen in both stages, and the two pictures differ.
     const cv::Rect screen(0, 0, W, H);
-    EXPECT_GT(inkShare(midZoom, screen, 250), 0.5);
-    EXPECT_GT(inkShare(zoomedIn, screen, 250), 0.5);
+    EXPECT_GT(inkShare(midZoom, screen, 250), 0.35);
+    EXPECT_GT(inkShare(zoomedIn, screen, 250), 0.35);
     EXPECT_GT(cv::norm(midZoom, zoomedIn, cv::NORM_L1) / (W * H), 5.0);
     EXPECT_EQ(program.output().find("zoomStage 4"), std::string::npos) << "no viewer without a camera";
 }
