@@ -24,15 +24,18 @@ void ofApp::setup() {
     setupStages();
     loadInfoText();
     finishStartup();
+    timing.openFromEnvironment();
 }
 
 // ---------------------------------------------------------------------------
 // Main loop
 
 void ofApp::update() {
+    frameTimes::scope timed(timing, frameTimes::update);
     fps = static_cast<int>(ofGetFrameRate());
     applyLivePortraitSize();
     updateCamera();
+    frameTimes::scope staged(timing, frameTimes::stages);
     updatePresence(tracker.getFound(), ofGetElapsedTimef());
     updateStages(ofGetElapsedTimef());
 }

@@ -4,6 +4,7 @@
 
 #include "FaceRecognizer.h"
 #include "FaceTracker.h"
+#include "frameTimes.h"
 #include "imageGrid.h"
 #include "oneImage.h"
 #include "operatorInput.h"
@@ -258,6 +259,7 @@ private:
     void finishStartup();
 
     // Drawing steps
+    void drawFrame();
     void drawPreview(const std::function<void()>& step);  // at 0.4 scale when not fullscreen
     void drawScene();
     void drawStartScreen();
@@ -277,5 +279,6 @@ private:
     void foldLabelsIntoStudents(int personCount);
     void decideStudent();
 
+    frameTimes timing;                                     // per-turn stage times, when asked for
     cv::Mat grayFace;                                      // the recognizer's input, reused from frame to frame
 };

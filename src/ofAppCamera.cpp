@@ -26,16 +26,22 @@ void ofApp::updateCamera() {
     prepareCameraFrame();
     if (tracker.getFound()) {
         readFace();
-        const bool cropped = cropFace();
-        followFace();
+        bool cropped = false;
+        {
+            frameTimes::scope timed(timing, frameTimes::crop);
+            cropped = cropFace();
+            followFace();
+        }
         if (studentDecided) {
             useDecidedStudent();
         } else if (cropped) {
+            frameTimes::scope timed(timing, frameTimes::recognition);
             recognizeFace();
         } else {
             facesReset = false;                            // a face was seen, too small to cut out
         }
     } else {
+        frameTimes::scope timed(timing, frameTimes::crop);
         easeLiveCropBack();
         releaseStudent();
     }
@@ -65,9 +71,13 @@ void ofApp::prepareFrame(const ofPixels& capture, int quarterTurns, bool mirrorF
 }
 
 void ofApp::prepareCameraFrame() {
-    prepareFrame(grabber.getPixels(), rotateCam, mirror, flip, excludedEyePoints, rotatedPixels);
-    ofxCv::copy(ofxCv::toCv(rotatedPixels), camImage);
-    camImage.update();
+    {
+        frameTimes::scope timed(timing, frameTimes::prepare);
+        prepareFrame(grabber.getPixels(), rotateCam, mirror, flip, excludedEyePoints, rotatedPixels);
+        ofxCv::copy(ofxCv::toCv(rotatedPixels), camImage);
+        camImage.update();
+    }
+    frameTimes::scope timed(timing, frameTimes::tracking);
     tracker.update(ofxCv::toCv(camImage), cv::Rect());
 }
 

@@ -14,6 +14,14 @@
 // The frame
 
 void ofApp::draw() {
+    {
+        frameTimes::scope timed(timing, frameTimes::draw);
+        drawFrame();
+    }
+    timing.endTurn(ofGetElapsedTimef(), tracker.getFound());
+}
+
+void ofApp::drawFrame() {
     ofBackground(255, 255);
     if (startScreenShowing(ofGetElapsedTimef(), startScreenStart, startScreenDuration)) {
         drawPreview([this] { drawStartScreen(); });
@@ -137,6 +145,7 @@ void ofApp::drawLiveLabels(float s) {
 // grid point p drawn at the window centre + zoom * (p + translation).
 
 void ofApp::drawGrid() {
+    frameTimes::scope timed(timing, frameTimes::grid);
     ofScopedMatrix placed;
     if (liveFaceFound) {
         ofTranslate(0, static_cast<float>(smallGrid_y), 0);
