@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -150,7 +151,10 @@ public:
 
     void setFullscreen(bool on);
     void setPosition(int x, int y);
-    void setVerticalSync(bool sync) { if (window) glfwSwapInterval(sync ? 1 : 0); }
+    void setVerticalSync(bool sync) {
+        syncWanted = sync;
+        if (window) glfwSwapInterval(sync ? 1 : 0);
+    }
     void setCursorVisible(bool visible) {
         if (window) glfwSetInputMode(window, GLFW_CURSOR, visible ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
     }
@@ -173,6 +177,7 @@ private:
     float toFramebufferX(double x) const { return static_cast<float>(x * fbWidth / (winWidth > 0 ? winWidth : 1)); }
     float toFramebufferY(double y) const { return static_cast<float>(y * fbHeight / (winHeight > 0 ? winHeight : 1)); }
     void countFrame();
+    void paceToRefresh();
     // Exceptions may not cross GLFW's C code: callbacks keep them for after the poll.
     template <class F>
     void guarded(F&& f) {
@@ -189,6 +194,8 @@ private:
     float rate = 0;
     bool haveLastFrame = false;
     std::chrono::steady_clock::time_point lastFrame;
+    bool syncWanted = false;
+    std::chrono::steady_clock::time_point nextRefresh;
     std::exception_ptr callbackError;
     InputDispatcher dispatcher;
 };
@@ -327,12 +334,25 @@ void KitWindow::countFrame() {
     haveLastFrame = true;
 }
 
+// Vertical sync that the driver ignores (a virtual display, a software
+// renderer) is kept by waiting out the rest of a 60 Hz refresh after the
+// swap, so the loop never spins faster than a display could show. A swap that
+// already waited for the display leaves nothing to wait for.
+void KitWindow::paceToRefresh() {
+    using clock = std::chrono::steady_clock;
+    constexpr auto refresh = std::chrono::microseconds(16667);
+    const clock::time_point now = clock::now();
+    if (nextRefresh > now) std::this_thread::sleep_until(nextRefresh);
+    nextRefresh = std::max(now, nextRefresh) + refresh;
+}
+
 // Counts the frame, swaps, then handles the pending window events; an
 // exception from a handler is rethrown here, after the poll.
 void KitWindow::finishFrame() {
     if (!window) return;
     countFrame();
     glfwSwapBuffers(window);
+    if (syncWanted) paceToRefresh();
     glfwPollEvents();
     if (callbackError) std::rethrow_exception(std::exchange(callbackError, nullptr));
 }

@@ -10,7 +10,7 @@ packages=(
   libglfw3-dev libglm-dev libgl-dev libgl1-mesa-dri
   libfreetype-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick xdotool
   fonts-dejavu-core fonts-dejavu-extra
 )
 

@@ -22,16 +22,6 @@ namespace {
 using namespace e2e;
 using Clock = std::chrono::steady_clock;
 
-constexpr int W = 1920, H = 1080;
-
-// Start-up ends with the last line of the information text.
-void waitForStartup(Program& program) {
-    const std::vector<std::string> info = nonEmptyLines(dataDir / "infoText.txt");
-    ASSERT_FALSE(info.empty());
-    const std::string lastLine = std::to_string(info.size() - 1) + " - " + info.back() + " - \n";
-    ASSERT_NE(program.waitFor(lastLine, seconds(300)), std::string::npos) << program.output() << program.errors();
-}
-
 // Kept beside the test program for a look by eye.
 cv::Mat shoot(const VirtualDisplay& display, const std::string& name) {
     cv::Mat shot = display.screenshot(fs::current_path() / ("e2e-" + name + ".png"));
@@ -39,9 +29,6 @@ cv::Mat shoot(const VirtualDisplay& display, const std::string& name) {
     return shot;
 }
 
-void sleepFor(double s) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(s * 1000)));
-}
 
 // The longest run of dark pixels in a row, right of x0.
 int darkRun(const cv::Mat& image, int y, int x0) {
@@ -60,49 +47,12 @@ cv::Mat startScreen(int language) {
                                                        std::to_string(language) + "</language></info_text>\n");
     VirtualDisplay display;
     Program program = installation.run(display);
-    waitForStartup(program);
+    if (!waitForStartup(program)) {
+        ADD_FAILURE() << "no start-up\n" << program.output() << program.errors();
+        return cv::Mat();
+    }
     sleepFor(1.0);
     return shoot(display, "start-screen-" + std::to_string(language));
-}
-
-// The portraits in the installation's order, and the student whose smiling
-// photo the one-student stream shows (the eighth of the demo students).
-std::vector<fs::path> portraitFiles() {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(dataDir / "portraits")) {
-        if (entry.path().filename().string()[0] != '.') files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-int oneStreamStudent(const std::vector<fs::path>& portraits) {
-    const std::vector<std::string> ids = nonEmptyLines(fs::path(SOURCE_DIR) / "tools" / "demo-students.txt");
-    for (std::size_t i = 0; i < portraits.size(); ++i) {
-        if (portraits[i].filename().string().find("_" + ids.at(7) + ".") != std::string::npos) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-// The portrait whose top part looks most like the screen's region.
-int closestPortrait(const cv::Mat& screen, const cv::Rect& region, const std::vector<fs::path>& portraits) {
-    int best = -1;
-    double bestDistance = 1e300;
-    for (std::size_t i = 0; i < portraits.size(); ++i) {
-        const cv::Mat portrait = cv::imread(portraits[i].string(), cv::IMREAD_COLOR);
-        if (portrait.cols < region.width || portrait.rows < region.height) continue;
-        const double distance = cv::norm(screen(region), portrait(cv::Rect(0, 0, region.width, region.height)), cv::NORM_L1);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = static_cast<int>(i);
-        }
-    }
-    return best;
-}
-
-bool decidedMarkShown(const cv::Mat& shot) {
-    const cv::Vec3b p = shot.at<cv::Vec3b>(H - 3, 17);
-    return p[0] < 60 && p[1] < 60 && p[2] < 60;
 }
 
 }  // namespace
@@ -130,7 +80,7 @@ TEST(InstallationScene, IdleCycleZoomsInPullsBackAndJumpsToAnotherStudent) {
     Installation installation;
     VirtualDisplay display;
     Program program = installation.run(display);
-    waitForStartup(program);
+    ASSERT_TRUE(waitForStartup(program)) << program.output() << program.errors();
     const std::string zoomIn = "go to all the way zoomed in; i.e. super big portrait of student\n";
     const std::string newStudent = "go to new student\n";
 
@@ -164,7 +114,9 @@ TEST(InstallationScene, IdleCycleZoomsInPullsBackAndJumpsToAnotherStudent) {
 
 TEST(InstallationScene, ViewerSeesTheOverviewTheLivePortraitAndThePickedStudent) {
     const std::vector<fs::path> portraits = portraitFiles();
-    const int expected = oneStreamStudent(portraits);
+    // The one-student stream shows the eighth demo student's smiling photo.
+    const std::vector<std::string> ids = nonEmptyLines(fs::path(SOURCE_DIR) / "tools" / "demo-students.txt");
+    const int expected = studentOfId(portraits, ids.at(7));
     ASSERT_GE(expected, 0);
     Installation installation;
     // The information text in English, moved to the empty top right.
@@ -173,8 +125,8 @@ TEST(InstallationScene, ViewerSeesTheOverviewTheLivePortraitAndThePickedStudent)
                                "<infoText_lineHeight>30</infoText_lineHeight><infoText_fontSize>20</infoText_fontSize>"
                                "<language>1</language></info_text>\n");
     VirtualDisplay display;
-    Program program = installation.run(display, "one-student.avi");
-    waitForStartup(program);
+    Program program = installation.run(display, dataDir / "streams" / "one-student.avi");
+    ASSERT_TRUE(waitForStartup(program)) << program.output() << program.errors();
     ASSERT_NE(program.waitFor("zoomStage 4\ngo to overview; i.e see all portraits\n", seconds(60)), std::string::npos)
         << program.output();
 
@@ -196,8 +148,7 @@ TEST(InstallationScene, ViewerSeesTheOverviewTheLivePortraitAndThePickedStudent)
     EXPECT_LT(inkShare(shot, cv::Rect(0, 60, 1280, 120)), 0.001) << "nothing else in the text's rows";
     // The picked portrait at (91, H/2 + 82), drawn at its own size; its names
     // are written over its top.
-    const cv::Rect portrait(91, H / 2 + 82 + 40, 467, H - (H / 2 + 82 + 40));
-    EXPECT_EQ(closestPortrait(shot, portrait, portraits), expected);
+    EXPECT_EQ(closestPortrait(shot, pickedPortraitRegion(), portraits), expected);
     const cv::Mat picked = cv::imread(portraits[expected].string(), cv::IMREAD_COLOR);
     const cv::Rect names(91, H / 2 + 82, 467, 40);
     const double namesDiffer = cv::norm(shot(names), picked(cv::Rect(0, 0, 467, 40)), cv::NORM_L1) / names.area();

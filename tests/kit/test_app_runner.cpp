@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -300,6 +301,21 @@ TEST(Window, SizeFollowsFullscreenAtOnce) {
         EXPECT_EQ(frame.getWidth(), static_cast<std::size_t>(c.width));
         EXPECT_EQ(frame.getHeight(), static_cast<std::size_t>(c.height));
     }
+}
+
+// A virtual display ignores the swap interval: the loop keeps the refresh
+// rate itself.
+TEST(Window, VerticalSyncKeepsTheLoopAtTheRefreshRate) {
+    using clock = std::chrono::steady_clock;
+    const auto framesTake = [](bool sync) {
+        ofSetVerticalSync(sync);
+        ofTestFinishFrame();                               // the pace starts from here
+        const clock::time_point start = clock::now();
+        for (int i = 0; i < 30; ++i) ofTestFinishFrame();
+        return std::chrono::duration<double>(clock::now() - start).count();
+    };
+    EXPECT_GE(framesTake(true), 29 / 60.0) << "no faster than 60 frames a second";
+    framesTake(false);                                     // the other tests run free
 }
 
 TEST(Window, FrameNumberCountsFinishedFrames) {

@@ -7,6 +7,7 @@
 #include "ofApp.h"
 #include "ofMain.h"
 #include "ofTesting.h"
+#include "recordedStreams.h"
 
 #include <dlib/opencv.h>
 #include <gtest/gtest.h>
@@ -32,6 +33,8 @@
 namespace apptest {
 
 namespace fs = std::filesystem;
+using recorded::makeTempFolder;
+using recorded::sharedPhoto;
 
 // The window the application draws into, opened once per test program.
 inline void ensureWindow() {
@@ -52,12 +55,6 @@ inline void writeFile(const fs::path& file, const std::string& content) {
     std::ofstream(file, std::ios::binary) << content;
 }
 
-inline fs::path makeTempFolder(const std::string& prefix) {
-    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder like " + pattern);
-    return pattern;
-}
-
 // The London Set's neutral photos, sorted by name.
 inline std::vector<fs::path> londonPhotos() {
     std::vector<fs::path> photos;
@@ -66,14 +63,6 @@ inline std::vector<fs::path> londonPhotos() {
     }
     std::sort(photos.begin(), photos.end());
     return photos;
-}
-
-// A shared photo as OpenCV reads it (BGR).
-inline cv::Mat sharedPhoto(const std::string& relative) {
-    const std::string path = std::string(SHARED_DATA_DIR) + "/" + relative;
-    cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
-    if (photo.empty()) throw std::runtime_error("cannot read " + path);
-    return photo;
 }
 
 // Captures standard output (the notice log included) while it lives.
@@ -283,68 +272,16 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
-// Recorded camera streams: a folder of numbered frames that the kit plays at
-// 30 frames per second as the device "recorded <folder>". Scenes are composed
-// upright (480 x 640) and stored turned a quarter counter-clockwise, as the
-// installation's sideways camera sees them; the default "rotate cam" of 1
-// turns them upright again, so positions in a scene are camImage positions.
+// Recorded camera streams (recordedStreams.h), with the fixture's persons.
 
-const cv::Size uprightSize(480, 640);
+using recorded::StreamFolder;
+using recorded::uprightScene;
+using recorded::uprightSize;
 
-// A background scene filling the upright frame.
-inline cv::Mat uprightScene(const std::string& background = "forest-5524569_640.jpg") {
-    cv::Mat scene;
-    cv::resize(sharedPhoto("backgrounds/" + background), scene, uprightSize, 0, 0, cv::INTER_AREA);
-    return scene;
-}
-
-// A London photo's head (its central 400 x 400, scaled to 240 x 240) pasted
-// with its top-left corner at `at`; the face is about 130 pixels wide.
+// A London person's neutral photo, its head pasted with its top-left corner at `at`.
 inline void pasteHead(cv::Mat& scene, const std::string& person, cv::Point at) {
-    const cv::Mat photo = sharedPhoto("london/neutral/" + person + "_03.jpg");
-    cv::Mat head;
-    cv::resize(photo(cv::Rect(100, 80, 400, 400)), head, cv::Size(240, 240), 0, 0, cv::INTER_AREA);
-    head.copyTo(scene(cv::Rect(at, head.size())));
+    recorded::pasteHead(scene, "london/neutral/" + person + "_03.jpg", at);
 }
-
-// Sets KIT_CAMERA_SOURCE (and KIT_CAMERA_LOOP) while it lives.
-class StreamFolder {
-public:
-    StreamFolder() : root(makeTempFolder("ostravana-stream")) { fs::create_directories(root / "frames"); }
-    ~StreamFolder() {
-        unsetenv("KIT_CAMERA_SOURCE");
-        unsetenv("KIT_CAMERA_LOOP");
-        std::error_code error;
-        fs::remove_all(root, error);
-    }
-    StreamFolder(const StreamFolder&) = delete;
-    StreamFolder& operator=(const StreamFolder&) = delete;
-
-    // `count` more frames showing the upright scene: one lossless file, linked.
-    void addFrames(const cv::Mat& upright, int count) {
-        cv::Mat sideways;
-        cv::rotate(upright, sideways, cv::ROTATE_90_COUNTERCLOCKWISE);
-        const fs::path picture = root / ("scene" + std::to_string(scenes++) + ".png");
-        if (!cv::imwrite(picture.string(), sideways, {cv::IMWRITE_PNG_COMPRESSION, 1})) {
-            throw std::runtime_error("cannot write " + picture.string());
-        }
-        for (int i = 0; i < count; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame%05d.png", frames++);
-            fs::create_symlink(picture, root / "frames" / name);
-        }
-    }
-
-    void use(bool loop) const {
-        setenv("KIT_CAMERA_SOURCE", (root / "frames").c_str(), 1);
-        setenv("KIT_CAMERA_LOOP", loop ? "1" : "0", 1);
-    }
-
-private:
-    fs::path root;
-    int scenes = 0;
-    int frames = 0;
-};
 
 // The application opens the camera in the middle of its start-up, and a
 // recorded stream plays from then on; opening it again once start-up is over

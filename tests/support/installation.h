@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <algorithm>
+#include <utility>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -207,6 +209,17 @@ public:
 
     const std::string& display() const { return name; }
 
+    // Runs xdotool with these arguments on the display; true when it succeeded.
+    bool xdotool(const std::string& arguments) const {
+        return std::system(("DISPLAY=" + name + " xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    // Control+Alt+C typed into the installation's window.
+    bool typeControlAltC() const {
+        return xdotool("search --onlyvisible --name Ostravana windowfocus --sync") &&
+               xdotool("keydown Control_L keydown Alt_L key c keyup Alt_L keyup Control_L");
+    }
+
     // The whole screen, BGR; empty when it could not be taken.
     cv::Mat screenshot(const fs::path& file) const {
         const std::string command = "DISPLAY=" + name + " import -window root png:" + file.string() + " 2>/dev/null";
@@ -249,13 +262,14 @@ public:
     }
     fs::path file(const std::string& name) const { return root / name; }
 
-    // Starts the copy on the display, watching a recorded stream or no camera.
-    Program run(const VirtualDisplay& display, const std::string& stream = "") const {
+    // Starts the copy on the display, watching a recorded stream (a video
+    // file or a folder of numbered frames) or, without one, no camera.
+    Program run(const VirtualDisplay& display, const fs::path& stream = {}, bool loop = true) const {
         std::vector<std::string> set = {"DISPLAY=" + display.display()};
         std::vector<std::string> remove = {"KIT_CAMERA_SOURCE", "KIT_CAMERA_LOOP"};
         if (!stream.empty()) {
-            set.push_back("KIT_CAMERA_SOURCE=" + (dataDir / "streams" / stream).string());
-            set.push_back("KIT_CAMERA_LOOP=1");
+            set.push_back("KIT_CAMERA_SOURCE=" + stream.string());
+            set.push_back(std::string("KIT_CAMERA_LOOP=") + (loop ? "1" : "0"));
         }
         return Program({(root / "bin" / "ostravana").string()}, environment(set, remove));
     }
@@ -263,6 +277,131 @@ public:
 private:
     fs::path root;
 };
+
+// The output's lines, each stamped with the seconds since the watch began
+// when it was first read.
+class LineClock {
+public:
+    explicit LineClock(Program& program) : program(program), start(std::chrono::steady_clock::now()) {}
+
+    // Reads for a while, stamping the new lines.
+    void readFor(double s) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(s * 1000));
+        while (std::chrono::steady_clock::now() < end) {
+            program.readFor(std::chrono::milliseconds(50));
+            stamp();
+        }
+    }
+
+    // Reads until a line equal to `line` comes at or after index `from`; its
+    // index, or -1 after `limit` seconds.
+    int waitForLine(const std::string& line, double limit, int from = 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(limit * 1000));
+        for (;;) {
+            for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i) {
+                if (lines[i].second == line) return i;
+            }
+            if (std::chrono::steady_clock::now() > end) return -1;
+            readFor(0.05);
+        }
+    }
+
+    double now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+    double at(int i) const { return lines.at(i).first; }
+    int count(const std::string& line, int from = 0) const {
+        int n = 0;
+        for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i) n += lines[i].second == line;
+        return n;
+    }
+    int size() const { return static_cast<int>(lines.size()); }
+
+    // Every line with its time, for a failure message.
+    std::string dump() const {
+        std::ostringstream out;
+        for (const auto& [t, line] : lines) out << t << "  " << line << "\n";
+        return out.str();
+    }
+
+private:
+    void stamp() {
+        const std::string& out = program.output();
+        std::size_t end;
+        while ((end = out.find('\n', consumed)) != std::string::npos) {
+            lines.emplace_back(now(), out.substr(consumed, end - consumed));
+            consumed = end + 1;
+        }
+    }
+
+    Program& program;
+    std::chrono::steady_clock::time_point start;
+    std::vector<std::pair<double, std::string>> lines;
+    std::size_t consumed = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Reading the picture
+
+constexpr int W = 1920, H = 1080;                          // the virtual display
+
+inline void sleepFor(double s) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(s * 1000)));
+}
+
+// Start-up ends with the last line of the information text; false when it
+// did not come.
+inline bool waitForStartup(Program& program) {
+    const std::vector<std::string> info = nonEmptyLines(dataDir / "infoText.txt");
+    if (info.empty()) return false;
+    const std::string lastLine = std::to_string(info.size() - 1) + " - " + info.back() + " - \n";
+    return program.waitFor(lastLine, seconds(300)) != std::string::npos;
+}
+
+// The portraits in the installation's order (the sorted listing).
+inline std::vector<fs::path> portraitFiles() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dataDir / "portraits")) {
+        if (entry.path().filename().string()[0] != '.') files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The student of a London Set id: its portrait's place in the listing, or -1.
+inline int studentOfId(const std::vector<fs::path>& portraits, const std::string& id) {
+    for (std::size_t i = 0; i < portraits.size(); ++i) {
+        if (portraits[i].filename().string().find("_" + id + ".") != std::string::npos) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The portrait whose top part looks most like the screen's region.
+inline int closestPortrait(const cv::Mat& screen, const cv::Rect& region, const std::vector<fs::path>& portraits) {
+    int best = -1;
+    double bestDistance = 1e300;
+    for (std::size_t i = 0; i < portraits.size(); ++i) {
+        const cv::Mat portrait = cv::imread(portraits[i].string(), cv::IMREAD_COLOR);
+        if (portrait.cols < region.width || portrait.rows < region.height) continue;
+        const double distance =
+            cv::norm(screen(region), portrait(cv::Rect(0, 0, region.width, region.height)), cv::NORM_L1);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+// The picked portrait at (91, H/2 + 82) in its own size, below its names.
+inline cv::Rect pickedPortraitRegion() {
+    const int top = H / 2 + 82 + 40;
+    return cv::Rect(91, top, 467, H - top);
+}
+
+// The black square at the bottom left that marks a decided student.
+inline bool decidedMarkShown(const cv::Mat& shot) {
+    const cv::Vec3b p = shot.at<cv::Vec3b>(H - 3, 17);
+    return p[0] < 60 && p[1] < 60 && p[2] < 60;
+}
 
 // Share of the region's pixels with a component below `below`: not near white.
 inline double inkShare(const cv::Mat& image, const cv::Rect& region, int below = 200) {

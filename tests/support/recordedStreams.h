@@ -1,0 +1,100 @@
+#pragma once
+// Recorded camera streams for the tests: a folder of numbered frames that the
+// kit plays at 30 frames per second as the device "recorded <folder>". Scenes
+// are composed upright (480 x 640) from the shared photos and stored turned a
+// quarter counter-clockwise, as the installation's sideways camera sees them;
+// the default "rotate cam" of 1 turns them upright again, so positions in a
+// scene are camera-image positions.
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace recorded {
+
+namespace fs = std::filesystem;
+
+inline fs::path makeTempFolder(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder like " + pattern);
+    return pattern;
+}
+
+// A shared photo as OpenCV reads it (BGR).
+inline cv::Mat sharedPhoto(const std::string& relative) {
+    const std::string path = std::string(SHARED_DATA_DIR) + "/" + relative;
+    cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
+    if (photo.empty()) throw std::runtime_error("cannot read " + path);
+    return photo;
+}
+
+const cv::Size uprightSize(480, 640);
+
+// A background scene filling the upright frame.
+inline cv::Mat uprightScene(const std::string& background = "forest-5524569_640.jpg") {
+    cv::Mat scene;
+    cv::resize(sharedPhoto("backgrounds/" + background), scene, uprightSize, 0, 0, cv::INTER_AREA);
+    return scene;
+}
+
+// A London photo's head (its central 400 x 400, scaled to 240 x 240) pasted
+// with its top-left corner at `at`; the face is about 130 pixels wide.
+inline void pasteHead(cv::Mat& scene, const std::string& photoPath, cv::Point at) {
+    const cv::Mat photo = sharedPhoto(photoPath);
+    cv::Mat head;
+    cv::resize(photo(cv::Rect(100, 80, 400, 400)), head, cv::Size(240, 240), 0, 0, cv::INTER_AREA);
+    head.copyTo(scene(cv::Rect(at, head.size())));
+}
+
+// A stream folder, removed when it goes; use() points the kit's camera at it
+// through KIT_CAMERA_SOURCE and KIT_CAMERA_LOOP while it lives.
+class StreamFolder {
+public:
+    StreamFolder() : root(makeTempFolder("ostravana-stream")) { fs::create_directories(root / "frames"); }
+    ~StreamFolder() {
+        unsetenv("KIT_CAMERA_SOURCE");
+        unsetenv("KIT_CAMERA_LOOP");
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+    StreamFolder(const StreamFolder&) = delete;
+    StreamFolder& operator=(const StreamFolder&) = delete;
+
+    // `count` more frames showing the upright scene: one uncompressed file,
+    // linked, so that reading a frame costs next to nothing on a busy machine.
+    void addFrames(const cv::Mat& upright, int count) {
+        cv::Mat sideways;
+        cv::rotate(upright, sideways, cv::ROTATE_90_COUNTERCLOCKWISE);
+        const fs::path picture = root / ("scene" + std::to_string(scenes++) + ".bmp");
+        if (!cv::imwrite(picture.string(), sideways)) {
+            throw std::runtime_error("cannot write " + picture.string());
+        }
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame%05d.bmp", frames++);
+            fs::create_symlink(picture, root / "frames" / name);
+        }
+    }
+
+    fs::path folder() const { return root / "frames"; }
+
+    void use(bool loop) const {
+        setenv("KIT_CAMERA_SOURCE", folder().c_str(), 1);
+        setenv("KIT_CAMERA_LOOP", loop ? "1" : "0", 1);
+    }
+
+private:
+    fs::path root;
+    int scenes = 0;
+    int frames = 0;
+};
+
+}  // namespace recorded
