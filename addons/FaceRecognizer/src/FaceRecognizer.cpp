@@ -1,4 +1,5 @@
 #include "FaceRecognizer.h"
+#include "EigenfacesFile.h"
 #include "FaceRecognizerLabels.h"
 
 #include "ofFileUtils.h"
@@ -52,12 +53,12 @@ int matTypeOf(const ofPixels& pixels) {
     return CV_MAKETYPE(depth, static_cast<int>(pixels.getNumChannels()));
 }
 
-void readModel(cv::face::FaceRecognizer& model, const std::string& path, int maxFaces,
+void readModel(cv::face::BasicFaceRecognizer& model, const std::string& path, int maxFaces,
                const std::string& methodName) {
     ofLogNotice() << "try top load model from " << path;
     std::cout << "model .yml supposedly existing" << std::endl;
     // Throws OpenCV's "File can't be opened for reading!" when the file is missing.
-    model.read(path);
+    readEigenfacesModel(model, path);
     std::cout << "loaded " << maxFaces << " faces with model " << methodName << std::endl;
 }
 
@@ -83,7 +84,9 @@ void FaceRecognizer::setup(int maxFaces, bool loadModel, std::string folder) {
     methodId = 0;
     methodName = methodNames[methodId];
     // Keep every component; accept every finite distance.
-    model = cv::face::EigenFaceRecognizer::create(0, DBL_MAX);
+    const cv::Ptr<cv::face::EigenFaceRecognizer> eigenfaces = cv::face::EigenFaceRecognizer::create(0, DBL_MAX);
+    model = eigenfaces;
+    search.clear();
     this->maxFaces = maxFaces;
     imageWidth = 150;
     imageHeight = 150;
@@ -93,10 +96,11 @@ void FaceRecognizer::setup(int maxFaces, bool loadModel, std::string folder) {
     const std::string modelPath =
         ofToDataPath("model_" + methodName + "_" + std::to_string(maxFaces) + "_" + folder + ".yml");
     if (loadModel) {
-        readModel(*model, modelPath, maxFaces, methodName);
+        readModel(*eigenfaces, modelPath, maxFaces, methodName);
     } else {
         trainModel(*model, modelPath, maxFaces, methodName, trainingMats, trainingLabels);
     }
+    search.build(*eigenfaces);
 
     if (trainingMats.size() < 2) {
         cv::error(cv::Error::StsError,
@@ -154,7 +158,8 @@ void FaceRecognizer::loadTrainingImages(std::string path, int maxFaces) {
 
 void FaceRecognizer::update(cv::Mat face) {
     CV_Assert(!model.empty());
-    model->predict(face, prediction, confidence);
+    // OpenCV answers what the fast search declines, and raises its errors for bad input.
+    if (!search.predict(face, prediction, confidence)) model->predict(face, prediction, confidence);
 }
 
 int FaceRecognizer::getPrediction() const { return prediction; }

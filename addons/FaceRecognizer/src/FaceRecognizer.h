@@ -4,10 +4,14 @@
 // a label from its file name (a person is a run of files whose names share
 // their first 6 characters), reads its Eigenfaces model from a YAML file in
 // the data folder (or trains and stores one), and predicts a label and a
-// distance for gray face crops of the training images' size.
+// distance for gray face crops of the training images' size. Stored models
+// are read with a reader made for OpenCV's layout (EigenfacesFile.h), and
+// predictions run on a float copy of the model (EigenfacesSearch.h), with
+// OpenCV's own predict for every face the copy cannot answer as OpenCV would.
 //
 // Thread safety: none. Every operation runs on the main thread; the object
-// is not shared with other threads.
+// is not shared with other threads. Reading the model and predicting spread
+// their own work over OpenCV's worker threads and return when it is done.
 //
 // Not copyable: the training matrices point into the training images' pixels.
 
@@ -16,6 +20,8 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/face.hpp>
+
+#include "EigenfacesSearch.h"
 
 #include <string>
 #include <vector>
@@ -60,4 +66,5 @@ protected:
     double confidence = 0;                                 // distance of the last prediction
     std::string methodName;                                // always "eigen"
     int methodId = 0;                                      // index in the method-name table; always 0
+    EigenfacesSearch search;                               // the model laid out for fast prediction
 };
