@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -262,7 +263,7 @@ TEST_F(FaceRecognizerTest, missingModelEndsStartUpWithOpenCvsError) {
         FAIL() << "no error";
     } catch (const cv::Exception& e) {
         EXPECT_EQ(e.code, cv::Error::StsError);
-        EXPECT_THAT(e.what(), HasSubstr("File can't be opened for reading!"));
+        EXPECT_THAT(e.what(), HasSubstr("stored model " + modelPath("faces") + ": File can't be opened for reading!"));
     }
 }
 
@@ -284,7 +285,8 @@ TEST_F(FaceRecognizerTest, fewerThanTwoImagesEndStartUpAfterTheModel) {
             FAIL() << "no error";
         } catch (const cv::Exception& e) {
             EXPECT_EQ(e.code, cv::Error::StsError);
-            EXPECT_EQ(e.err, "This demo needs at least 2 images to work. Please add more images to your data set!");
+            EXPECT_EQ(e.err, "This demo needs at least 2 images to work. Please add more images to your data set! "
+                             "Training folder " + (root / "one").string() + " gave 1 image(s).");
             EXPECT_EQ(e.func, "setup");
         }
         EXPECT_TRUE(fs::exists(modelPath("one")));
@@ -325,6 +327,63 @@ TEST_F(FaceRecognizerTest, badTrainingFileEndsStartUpNamingIt) {
             EXPECT_THAT(e.what(), HasSubstr(cases[c].expected));
         }
         EXPECT_FALSE(fs::exists(modelPath(folder)));
+    }
+}
+
+// A stored model that cannot serve the training images' faces ends start-up
+// right after it is read, naming the file, instead of ending the program at
+// the first viewer's face.
+struct ModelFaultCase {
+    const char* what;
+    std::function<void(const fs::path& model)> spoil;
+    std::string expected;                                  // after "stored model <path> "
+};
+
+TEST_F(FaceRecognizerTest, readModelThatCannotServeTheTrainingImagesEndsStartUpNamingIt) {
+    const std::vector<ModelFaultCase> cases = {
+        {"made from 100x100 images",
+         [this](const fs::path& model) {
+             for (const char* name : {"p00001_a.tiff", "p00002_a.tiff", "p00003_a.tiff"}) {
+                 writeImage("small", name, faceCrop(name[5] - '0', 0, {100, 100}));
+             }
+             FaceRecognizer trainer;
+             trainer.setup(500, false, "small");
+             fs::copy_file(modelPath("small"), model, fs::copy_options::overwrite_existing);
+         },
+         "was made for faces of 10000 pixels, but the training images in {folder} are 150x150 (22500 pixels)"},
+        {"cut short after its projections",
+         [](const fs::path& model) {
+             std::ifstream in(model);
+             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+             std::ofstream(model, std::ios::trunc) << text.substr(0, text.find("   labels:"));
+         },
+         "is damaged: it holds 3 projections but 0 integer labels"},
+        {"without matrices",
+         [](const fs::path& model) {
+             std::ofstream(model, std::ios::trunc) << "%YAML:1.0\n---\nopencv_eigenfaces:\n   threshold: 1.\n";
+         },
+         "is damaged: it holds no mean, eigenvectors or projections"},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(cases[c].what);
+        const std::string folder = "faces" + std::to_string(c);
+        writeFaces(folder, {"p00001_a.tiff", "p00001_b.tiff", "p00002_a.tiff"});
+        {
+            FaceRecognizer trainer;                        // writes the model that is then spoilt
+            trainer.setup(500, false, folder);
+        }
+        cases[c].spoil(modelPath(folder));
+        std::string expected = cases[c].expected;
+        if (const std::size_t at = expected.find("{folder}"); at != std::string::npos) {
+            expected.replace(at, 8, (root / folder).string());
+        }
+        FaceRecognizer recognizer;
+        try {
+            recognizer.setup(500, true, folder);
+            FAIL() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("stored model " + modelPath(folder) + " " + expected));
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,30 @@ public:
         return std::system(("DISPLAY=" + name + " xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
     }
 
+    // The standard output of xdotool with these arguments on the display.
+    std::string xdotoolOutput(const std::string& arguments) const {
+        std::string text;
+        FILE* pipe = popen(("DISPLAY=" + name + " xdotool " + arguments + " 2>/dev/null").c_str(), "r");
+        if (pipe == nullptr) return text;
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+        pclose(pipe);
+        return text;
+    }
+
+    // The installation window's size as "WIDTHxHEIGHT", or empty without the window.
+    std::string windowSize() const {
+        static const std::regex geometry(R"(Geometry: (\d+x\d+))");
+        std::smatch match;
+        const std::string text = xdotoolOutput("search --onlyvisible --name Ostravana getwindowgeometry");
+        return std::regex_search(text, match, geometry) ? match[1].str() : std::string();
+    }
+
+    // A key (an xdotool key name) pressed and released in the installation's window.
+    bool typeKey(const std::string& key) const {
+        return xdotool("search --onlyvisible --name Ostravana windowfocus --sync") && xdotool("key " + key);
+    }
+
     // Control+Alt+C typed into the installation's window.
     bool typeControlAltC() const {
         return xdotool("search --onlyvisible --name Ostravana windowfocus --sync") &&
@@ -261,6 +286,31 @@ public:
         std::ofstream(root / "data" / "GUIs" / file, std::ios::binary) << xml;
     }
     fs::path file(const std::string& name) const { return root / name; }
+    fs::path dataEntry(const std::string& name) const { return root / "data" / name; }
+
+    // Removes one entry of the data folder (a link to the demo data, or the
+    // test's own); its path, where the test may put a file or folder of its own.
+    fs::path removeEntry(const std::string& name) const {
+        const fs::path entry = dataEntry(name);
+        fs::remove_all(entry);
+        return entry;
+    }
+
+    // Replaces a linked folder with one of its own holding links to the first
+    // `count` entries of the demo folder (sorted, hidden ones left out); its path.
+    fs::path ownFolder(const std::string& name, std::size_t count) const {
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::directory_iterator(dataDir / name)) {
+            if (entry.path().filename().string()[0] != '.') entries.push_back(entry.path());
+        }
+        std::sort(entries.begin(), entries.end());
+        const fs::path folder = removeEntry(name);
+        fs::create_directory(folder);
+        for (std::size_t i = 0; i < std::min(count, entries.size()); ++i) {
+            fs::create_symlink(entries[i], folder / entries[i].filename());
+        }
+        return folder;
+    }
 
     // Starts the copy on the display, watching a recorded stream (a video
     // file or a folder of numbered frames) or, without one, no camera.
@@ -276,6 +326,49 @@ public:
 
 private:
     fs::path root;
+};
+
+// A folder made read-only, with the files in it, for as long as the object
+// lives. File modes do not stop root, so for root the folder and its files
+// are made immutable as well (chattr +i, on file systems that support it).
+// ok() tells whether this process can no longer create files in it.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(fs::path folder) : folder(std::move(folder)), asRoot(geteuid() == 0) {
+        const fs::perms anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        for (const auto& entry : fs::directory_iterator(this->folder)) files.push_back(entry.path());
+        for (const fs::path& f : files) fs::permissions(f, anyWrite, fs::perm_options::remove);
+        fs::permissions(this->folder, anyWrite, fs::perm_options::remove);
+        if (asRoot) chattr("+i");
+    }
+    ~ReadOnlyFolder() {
+        if (asRoot) chattr("-i");
+        std::error_code error;
+        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add, error);
+        for (const fs::path& f : files) fs::permissions(f, fs::perms::owner_write, fs::perm_options::add, error);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    bool ok() const {
+        const fs::path probe = folder / ".write-probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) return true;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return false;
+    }
+
+private:
+    void chattr(const std::string& flag) const {
+        std::string command = "chattr " + flag + " '" + folder.string() + "'";
+        for (const fs::path& f : files) command += " '" + f.string() + "'";
+        [[maybe_unused]] const int status = std::system((command + " 2>/dev/null").c_str());
+    }
+
+    fs::path folder;
+    bool asRoot;
+    std::vector<fs::path> files;
 };
 
 // The output's lines, each stamped with the seconds since the watch began

@@ -53,13 +53,66 @@ int matTypeOf(const ofPixels& pixels) {
     return CV_MAKETYPE(depth, static_cast<int>(pixels.getNumChannels()));
 }
 
+// OpenCV's errors (such as "File can't be opened for reading!" for a missing
+// file) are raised again with the same code, naming the model file.
 void readModel(cv::face::BasicFaceRecognizer& model, const std::string& path, int maxFaces,
                const std::string& methodName) {
     ofLogNotice() << "try top load model from " << path;
     std::cout << "model .yml supposedly existing" << std::endl;
-    // Throws OpenCV's "File can't be opened for reading!" when the file is missing.
-    readEigenfacesModel(model, path);
+    try {
+        readEigenfacesModel(model, path);
+    } catch (const cv::Exception& e) {
+        cv::error(e.code, "stored model " + path + ": " + e.err, e.func.c_str(), e.file.c_str(), e.line);
+    }
     std::cout << "loaded " << maxFaces << " faces with model " << methodName << std::endl;
+}
+
+// What makes a read model unusable for prediction, or an empty text. A file
+// cut short after a whole projection reads without error but lacks its
+// labels, and prediction would then read past them.
+std::string modelFault(const cv::face::BasicFaceRecognizer& model) {
+    const cv::Mat mean = model.getMean();
+    const cv::Mat eigenvectors = model.getEigenVectors();
+    const std::vector<cv::Mat> projections = model.getProjections();
+    const cv::Mat labels = model.getLabels();
+    const std::size_t components = static_cast<std::size_t>(eigenvectors.cols);
+    if (mean.empty() || eigenvectors.empty() || projections.empty()) {
+        return "it holds no mean, eigenvectors or projections";
+    }
+    if (static_cast<std::size_t>(eigenvectors.rows) != mean.total()) {
+        return "its eigenvectors have " + std::to_string(eigenvectors.rows) + " rows for a mean of " +
+               std::to_string(mean.total()) + " pixels";
+    }
+    if (labels.total() != projections.size() || labels.type() != CV_32SC1) {
+        return "it holds " + std::to_string(projections.size()) + " projections but " +
+               std::to_string(labels.total()) + " integer labels";
+    }
+    for (std::size_t i = 0; i < projections.size(); ++i) {
+        if (projections[i].total() != components) {
+            return "projection " + std::to_string(i) + " has " + std::to_string(projections[i].total()) +
+                   " values for " + std::to_string(components) + " eigenvectors";
+        }
+    }
+    return "";
+}
+
+// A read model must be whole and made for faces of the training images' size
+// (its mean has one value per pixel): otherwise the first viewer's face would
+// end the program. Without training images the size is left to the 2-image check.
+void checkReadModel(const cv::face::BasicFaceRecognizer& model, const std::string& path,
+                    const std::string& imagePath, const std::vector<cv::Mat>& trainingMats) {
+    const std::string fault = modelFault(model);
+    if (!fault.empty()) throw std::runtime_error("FaceRecognizer: stored model " + path + " is damaged: " + fault);
+    if (trainingMats.empty()) return;
+    const cv::Mat& image = trainingMats.front();
+    const std::size_t pixels = static_cast<std::size_t>(image.cols) * static_cast<std::size_t>(image.rows);
+    if (model.getMean().total() != pixels) {
+        std::ostringstream text;
+        text << "FaceRecognizer: stored model " << path << " was made for faces of " << model.getMean().total()
+             << " pixels, but the training images in " << imagePath << " are " << image.cols << "x" << image.rows
+             << " (" << pixels << " pixels)";
+        throw std::runtime_error(text.str());
+    }
 }
 
 void trainModel(cv::face::FaceRecognizer& model, const std::string& path, int maxFaces,
@@ -97,14 +150,18 @@ void FaceRecognizer::setup(int maxFaces, bool loadModel, std::string folder) {
         ofToDataPath("model_" + methodName + "_" + std::to_string(maxFaces) + "_" + folder + ".yml");
     if (loadModel) {
         readModel(*eigenfaces, modelPath, maxFaces, methodName);
+        checkReadModel(*eigenfaces, modelPath, ofToDataPath(folder), trainingMats);
     } else {
         trainModel(*model, modelPath, maxFaces, methodName, trainingMats, trainingLabels);
     }
     search.build(*eigenfaces);
 
+    // The folder is named so that the operator knows where images are missing.
     if (trainingMats.size() < 2) {
         cv::error(cv::Error::StsError,
-                  "This demo needs at least 2 images to work. Please add more images to your data set!",
+                  "This demo needs at least 2 images to work. Please add more images to your data set! "
+                  "Training folder " + ofToDataPath(folder) + " gave " + std::to_string(trainingMats.size()) +
+                      " image(s).",
                   "setup", __FILE__, __LINE__);
     }
 }

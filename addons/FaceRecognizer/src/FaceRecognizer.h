@@ -8,6 +8,8 @@
 // are read with a reader made for OpenCV's layout (EigenfacesFile.h), and
 // predictions run on a float copy of the model (EigenfacesSearch.h), with
 // OpenCV's own predict for every face the copy cannot answer as OpenCV would.
+// Set-up ends with an error naming the file for a model that cannot be read,
+// that is incomplete, or that was made for faces of another size.
 //
 // Thread safety: none. Every operation runs on the main thread; the object
 // is not shared with other threads. Reading the model and predicting spread

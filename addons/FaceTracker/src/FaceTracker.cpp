@@ -25,6 +25,15 @@ const FaceTrackerLandmarks::Feature drawnFeatures[] = {
     FaceTrackerLandmarks::MOUTH_INNER, FaceTrackerLandmarks::MOUTH_OUTER, FaceTrackerLandmarks::JAWLINE,
 };
 
+// The lines of a text, each trimmed, joined by single spaces.
+std::string oneLine(const std::string& text) {
+    std::string joined;
+    for (const std::string& line : ofSplitString(text, "\n", true, true)) {
+        joined += (joined.empty() ? "" : " ") + line;
+    }
+    return joined;
+}
+
 // Locks a mutex only when asked: the detection pass runs locked on the worker
 // and unlocked inside update() when not threaded.
 std::unique_lock<std::mutex> optionalLock(std::mutex& mutex, bool lock) {
@@ -116,7 +125,13 @@ void FaceTracker::setup(std::string landmarkModelPath) {
                                   << "http://dlib.net/files/shape_predictor_68_face_landmarks.dat.bz2";
         throw std::runtime_error("FaceTracker: landmark model not found: " + landmarkModelPath);
     }
-    dlib::deserialize(modelFile.path()) >> landmarkPredictor;   // throws dlib::serialization_error
+    try {
+        dlib::deserialize(modelFile.path()) >> landmarkPredictor;
+    } catch (const dlib::serialization_error& e) {
+        // dlib's text spans several lines; start-up errors are reported as one.
+        throw dlib::serialization_error("FaceTracker: landmark model " + landmarkModelPath +
+                                        " cannot be read: " + oneLine(e.what()));
+    }
 
     // Set before the worker exists, so that it never sees the default.
     faceRectTracker.setMaximumDistance(labelKeepDistance);
