@@ -3,6 +3,7 @@
 // oldest face's eyes and box are read back. Also the tracker's start-up and the
 // static-face exclusion.
 
+#include "FaceInput.h"
 #include "ofApp.h"
 
 #include <opencv2/imgproc.hpp>
@@ -92,8 +93,7 @@ void ofApp::readFace() {
     const float dy = prevLeftEye.y - leftEye.y;
     eyeMovement = std::sqrt(dx * dx + dy * dy);
     prevLeftEye = leftEye;
-    const ofRectangle frame(0, 0, camImage.getWidth(), camImage.getHeight());
-    faceRect = frame.getIntersection(tracker.getBoundingBox(label));
+    faceRect = faceInputClip(tracker.getBoundingBox(label), camImage.getWidth(), camImage.getHeight());
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 
 #include "ofApp.h"
 
-#include <opencv2/imgproc.hpp>
+#include "FaceInput.h"
 
 #include <algorithm>
 #include <iostream>
@@ -128,12 +128,10 @@ void ofApp::releaseStudent() {
 // Face crop and recognition
 
 // The crop is a header over the camera image; a box empty in whole pixels
-// leaves faceImage as it was.
+// leaves faceImage as it was. FaceInput holds the recipe that the stored
+// model's training images were cut with.
 bool ofApp::cropFace() {
-    const cv::Rect region = ofxCv::toCv(faceRect);
-    if (region.width < 1 || region.height < 1) return false;
-    faceCropMat = cv::Mat(ofxCv::toCv(camImage), region);
-    ofxCv::resize(faceCropMat, faceImage, 1);
+    if (!faceInputScale(ofxCv::toCv(camImage), faceRect, faceImage, faceCropMat)) return false;
     faceImage.update();
     return true;
 }
@@ -141,7 +139,7 @@ bool ofApp::cropFace() {
 // The crop's pixels are RGB, converted as if BGR: the weights of red and blue
 // are swapped, as in the stored model's training images.
 void ofApp::recognizeFace() {
-    cv::cvtColor(ofxCv::toCv(faceImage), grayFace, cv::COLOR_BGR2GRAY);
+    faceInputGray(faceImage, grayFace);
     recognizer.update(grayFace);
     recordPrediction(recognizer.getPrediction(), recognizer.getConfidence(), recognizer.getUniquePersonCount());
 }

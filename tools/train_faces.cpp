@@ -1,48 +1,51 @@
 // train_faces: builds the recognizer's training folder and its stored
 // Eigenfaces model from one photo per person, and evaluates a stored model on
-// a second set of photos.
+// a second set of photos, both the way the installation sees a viewer.
 //
-// Each photo's face is found by the face tracker (the detector and box the
-// installation uses), cropped as the installation crops a live face (the box
-// clipped to the photo, bilinear scaling to 150 x 150, cvtColor with
-// COLOR_BGR2GRAY on the RGB pixels) and varied by small shifts, turns and a
-// mirror. The files are laid out so that every image's label, taken modulo the
-// number of persons, is its person's index, and every label lies below the
+// Each person's photo is placed into many upright camera frames (480 x 640)
+// over background scenes, at a spread of face sizes and positions, with the
+// face moved a little between the frame the tracker finds it on and the frame
+// it is cut from (the tracker's box lags the frames). The installation's face
+// tracker finds the face and FaceInput cuts it out, exactly as the
+// installation does. Among these candidate crops, the ones that best stand in
+// for all of them (k-medoids) fill the person's share of the image budget.
+//
+// The files are laid out so that every image's label, taken modulo the number
+// of persons, is its person's index, and every label lies below the
 // recognizer's person count, where the installation's label fold reaches.
 // The folder and model are built in a staging folder inside the data folder
 // and moved into place at the end, so a run always starts from scratch and an
 // interrupted run never leaves a model beside a folder it was not trained on.
 //
 //   train_faces --students tools/demo-students.txt --photos <shared>/london/neutral --suffix _03.jpg
-//               --data data --folder "Pemdrix_rot+crop" [--per-person 11]
+//               --backgrounds <shared>/backgrounds --data data --folder "Pemdrix_rot+crop"
 //               [--evaluate <shared>/london/smiling --eval-suffix _08.jpg] [--evaluate-only]
 #include "FaceRecognizer.h"
 #include "FaceRecognizerLabels.h"
-#include "FaceTracker.h"
+#include "train_faces_frames.h"
 
 #include "ofFileUtils.h"
-#include "ofImage.h"
-#include "ofxCv.h"
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
-#include <chrono>
-#include <cstdlib>
+#include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
+#include <map>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using trainFrames::Cut;
+using trainFrames::FaceFinder;
+using trainFrames::Placement;
+using trainFrames::secondsSince;
 
 namespace {
 
@@ -50,26 +53,24 @@ constexpr int faceSize = 150;                              // the recognizer's t
 constexpr int foldSize = 43;                               // the installation folds labels modulo 43
 
 struct Options {
-    std::string students, photos, suffix, data, folder;
+    std::string students, photos, suffix, data, folder, backgrounds;
     std::string evaluate, evalSuffix;
     std::string landmarks = DLIB_LANDMARK_MODEL;
-    int perPerson = 11;
     int maxFaces = 500;
-    int evalVariations = 1;
+    int frameSets = 48;                                    // detection frames per person for training
+    int evalFrameSets = 9;                                 // detection frames per person for evaluation
+    int moves = 8;                                         // cut frames per training detection frame
+    int workers = 0;                                       // 0: one per usable processor
     bool build = true;
 };
 
 const char* const usage =
-    "usage: train_faces --students FILE --photos DIR --suffix SUFFIX --data DIR --folder NAME\n"
-    "                   [--per-person N] [--max-faces N] [--landmarks FILE]\n"
-    "                   [--evaluate DIR --eval-suffix SUFFIX [--eval-variations N]] [--evaluate-only]\n"
-    "Builds DATA/NAME (rebuilt from scratch) with N images per person listed in FILE (one person id a\n"
-    "line, in person order; photo DIR/<id>SUFFIX), and trains DATA/model_eigen_<max-faces>_NAME.yml.\n"
-    "--evaluate predicts the face of DIR/<id><eval-suffix> for every person with the stored model.\n";
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+    "usage: train_faces --students FILE --photos DIR --suffix SUFFIX --backgrounds DIR --data DIR --folder NAME\n"
+    "                   [--max-faces N] [--frame-sets N] [--moves N] [--workers N] [--landmarks FILE]\n"
+    "                   [--evaluate DIR --eval-suffix SUFFIX [--eval-frame-sets N]] [--evaluate-only]\n"
+    "Builds DATA/NAME (rebuilt from scratch) with N images in all for the persons listed in FILE (one\n"
+    "person id a line, in person order; photo DIR/<id>SUFFIX), and trains DATA/model_eigen_<N>_NAME.yml.\n"
+    "--evaluate places DIR/<id><eval-suffix> into camera frames and predicts every face with the stored model.\n";
 
 int toInt(const std::string& flag, const std::string& value) {
     try {
@@ -77,6 +78,24 @@ int toInt(const std::string& flag, const std::string& value) {
     } catch (const std::exception&) {
         throw std::runtime_error(flag + " needs a number, not \"" + value + "\"");
     }
+}
+
+void setOption(Options& o, const std::string& flag, const std::string& value) {
+    if (flag == "--students") o.students = value;
+    else if (flag == "--photos") o.photos = value;
+    else if (flag == "--suffix") o.suffix = value;
+    else if (flag == "--backgrounds") o.backgrounds = value;
+    else if (flag == "--data") o.data = value;
+    else if (flag == "--folder") o.folder = value;
+    else if (flag == "--landmarks") o.landmarks = value;
+    else if (flag == "--evaluate") o.evaluate = value;
+    else if (flag == "--eval-suffix") o.evalSuffix = value;
+    else if (flag == "--max-faces") o.maxFaces = toInt(flag, value);
+    else if (flag == "--frame-sets") o.frameSets = toInt(flag, value);
+    else if (flag == "--eval-frame-sets") o.evalFrameSets = toInt(flag, value);
+    else if (flag == "--moves") o.moves = toInt(flag, value);
+    else if (flag == "--workers") o.workers = toInt(flag, value);
+    else throw std::runtime_error("unknown option " + flag + "\n" + usage);
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -92,21 +111,11 @@ Options parseOptions(int argc, char** argv) {
             std::exit(0);
         }
         if (i + 1 >= argc) throw std::runtime_error(flag + " needs a value\n" + usage);
-        const std::string value = argv[++i];
-        if (flag == "--students") o.students = value;
-        else if (flag == "--photos") o.photos = value;
-        else if (flag == "--suffix") o.suffix = value;
-        else if (flag == "--data") o.data = value;
-        else if (flag == "--folder") o.folder = value;
-        else if (flag == "--landmarks") o.landmarks = value;
-        else if (flag == "--evaluate") o.evaluate = value;
-        else if (flag == "--eval-suffix") o.evalSuffix = value;
-        else if (flag == "--per-person") o.perPerson = toInt(flag, value);
-        else if (flag == "--max-faces") o.maxFaces = toInt(flag, value);
-        else if (flag == "--eval-variations") o.evalVariations = toInt(flag, value);
-        else throw std::runtime_error("unknown option " + flag + "\n" + usage);
+        setOption(o, flag, argv[++i]);
     }
-    if (o.students.empty() || o.data.empty() || o.folder.empty()) throw std::runtime_error(usage);
+    if (o.students.empty() || o.data.empty() || o.folder.empty() || o.backgrounds.empty()) {
+        throw std::runtime_error(usage);
+    }
     if (o.build && (o.photos.empty() || o.suffix.empty())) throw std::runtime_error(usage);
     if (!o.build && o.evaluate.empty()) throw std::runtime_error("--evaluate-only needs --evaluate\n" + std::string(usage));
     if (!o.evaluate.empty() && o.evalSuffix.empty()) throw std::runtime_error("--evaluate needs --eval-suffix");
@@ -114,7 +123,8 @@ Options parseOptions(int argc, char** argv) {
     if (o.folder == "." || o.folder == ".." || o.folder.find('/') != std::string::npos) {
         throw std::runtime_error("--folder must be a plain folder name, not \"" + o.folder + "\"");
     }
-    if (o.perPerson < 1 || o.evalVariations < 1) throw std::runtime_error("counts must be at least 1");
+    if (o.frameSets < 1 || o.evalFrameSets < 1 || o.moves < 1) throw std::runtime_error("counts must be at least 1");
+    if (o.workers < 1) o.workers = trainFrames::usableProcessors();
     return o;
 }
 
@@ -133,158 +143,198 @@ std::vector<std::string> readStudents(const std::string& path) {
 }
 
 // ---------------------------------------------------------------------------
-// Face finding with the installation's tracker.
+// Placements. Training spreads sizes, positions and moves at random; the
+// evaluation uses its own seeds and a fixed cycle of face sizes. A face moves
+// a few pixels between the tracker's detection and the cut, as a viewer does
+// while a detection runs.
 
-class FaceFinder {
-public:
-    explicit FaceFinder(const std::string& landmarkModel) { tracker.setup(landmarkModel); }
-    ~FaceFinder() { tracker.waitForThread(true, -1); }
-    FaceFinder(const FaceFinder&) = delete;
-    FaceFinder& operator=(const FaceFinder&) = delete;
+constexpr double trainingMove = 8, evaluationMove = 6;     // largest move in pixels
+const double evaluationWidths[] = {120, 130, 140};         // face widths in pixels
 
-    // The box of the face in `rgb`. Detections lag the frames and labels outlive
-    // a face, so the tracker first sees blank frames until it reports no face:
-    // the first face found after that was detected on this photo.
-    bool find(const cv::Mat& rgb, ofRectangle& box) {
-        const cv::Mat blank = cv::Mat::zeros(rgb.size(), rgb.type());
-        if (!feedUntil(blank, false)) return false;
-        if (!feedUntil(rgb, true)) return false;
-        box = tracker.getBoundingBox(tracker.getOldestLabel());
-        return box.width > 0 && box.height > 0;
-    }
+cv::Point2d randomMove(std::mt19937& random, double largest) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double angle = unit(random) * 2 * CV_PI, length = unit(random) * largest;
+    return {length * std::cos(angle), length * std::sin(angle)};
+}
 
-private:
-    bool feedUntil(const cv::Mat& frame, bool found) {
-        const auto start = Clock::now();
-        while (secondsSince(start) < 10.0) {
-            if (tracker.update(frame, cv::Rect_<int>()) == found) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
+Placement randomPlacement(std::mt19937& random, double faceWidth, int moves, double largestMove) {
+    std::uniform_real_distribution<double> x(150, 330), y(200, 440);
+    Placement p;
+    p.faceWidth = faceWidth;
+    p.x = x(random);
+    p.y = y(random);
+    p.background = static_cast<int>(random() % 1000);
+    for (int m = 0; m < moves; ++m) p.moves.push_back(randomMove(random, largestMove));
+    return p;
+}
 
-    FaceTracker tracker;
-};
+Placement trainingPlacement(int person, int set, int moves) {
+    std::mt19937 random(static_cast<unsigned>(person * 1000 + set));
+    std::uniform_real_distribution<double> width(100, 165);
+    Placement p = randomPlacement(random, width(random), moves, trainingMove);
+    p.moves.front() = cv::Point2d();                       // one cut where the face was found
+    return p;
+}
+
+Placement evaluationPlacement(int person, int set) {
+    std::mt19937 random(static_cast<unsigned>(7000000 + person * 1000 + set));
+    return randomPlacement(random, evaluationWidths[set % 3], 3, evaluationMove);
+}
 
 // ---------------------------------------------------------------------------
-// Crops, the way the installation crops a live face.
+// Crops of every person's face in camera frames, made on several trackers.
 
-struct Variation {
-    float dx = 0, dy = 0;                                  // shift in crop pixels
-    float degrees = 0;                                     // turn about the face centre
-    bool mirror = false;
+struct Crops {
+    std::vector<std::vector<Cut>> byPerson;
+    int frameSets = 0, missed = 0;
 };
 
-// Variation 0 is the plain crop; then a fixed list, then seeded random ones.
-Variation variation(int index) {
-    static const Variation fixed[] = {
-        {0, 0, 0, false}, {0, 0, 0, true},   {3, 0, 0, false},  {-3, 0, 0, false},
-        {0, 3, 0, false}, {0, -3, 0, false}, {0, 0, 4, false},  {0, 0, -4, false},
-        {2, 2, 3, true},  {-2, -2, -3, true}, {2, -2, -2, false}, {-2, 2, 2, true},
-    };
-    const int fixedCount = static_cast<int>(sizeof(fixed) / sizeof(fixed[0]));
-    if (index < fixedCount) return fixed[index];
-    std::mt19937 random(static_cast<unsigned>(index));
-    std::uniform_real_distribution<float> shift(-4, 4), turn(-5, 5);
-    Variation v;
-    v.dx = shift(random);
-    v.dy = shift(random);
-    v.degrees = turn(random);
-    v.mirror = random() % 2 == 1;
-    return v;
-}
+Crops cutPersons(const Options& o, const std::vector<std::string>& ids, const std::string& folder,
+                 const std::string& suffix, bool evaluation) {
+    const std::vector<cv::Mat> scenes = trainFrames::loadBackgrounds(o.backgrounds);
+    std::vector<trainFrames::FacePhoto> faces;
+    for (const std::string& id : ids) faces.push_back(trainFrames::makeFacePhoto(trainFrames::readRgb(folder + "/" + id + suffix)));
+    std::vector<std::unique_ptr<FaceFinder>> finders;
+    for (int w = 0; w < o.workers; ++w) finders.push_back(std::make_unique<FaceFinder>(o.landmarks));
 
-// The installation's recognition path: the box clipped to the frame, cut out
-// in whole pixels, scaled bilinearly into an RGB image of the recognizer's
-// size, then cvtColor with COLOR_BGR2GRAY on those RGB pixels.
-cv::Mat grayFaceCrop(const cv::Mat& rgb, const ofRectangle& box) {
-    const ofRectangle clipped = ofRectangle(0, 0, rgb.cols, rgb.rows).getIntersection(box);
-    const cv::Rect region = ofxCv::toCv(clipped);
-    if (region.width < 1 || region.height < 1) return cv::Mat();
-    ofImage faceImage;
-    faceImage.allocate(faceSize, faceSize, OF_IMAGE_COLOR);
-    ofxCv::resize(rgb(region), faceImage, 1);
-    cv::Mat gray;
-    cv::cvtColor(ofxCv::toCv(faceImage), gray, cv::COLOR_BGR2GRAY);
-    return gray;
-}
-
-// The photo turned and shifted about the face, then cropped as above.
-cv::Mat variedCrop(const cv::Mat& rgb, const ofRectangle& box, const Variation& v) {
-    cv::Mat source = rgb;
-    if (v.dx != 0 || v.dy != 0 || v.degrees != 0) {
-        const float pixelsPerCropPixel = box.width / faceSize;
-        cv::Mat transform = cv::getRotationMatrix2D(
-            cv::Point2f(box.x + box.width / 2, box.y + box.height / 2), v.degrees, 1.0);
-        transform.at<double>(0, 2) += v.dx * pixelsPerCropPixel;
-        transform.at<double>(1, 2) += v.dy * pixelsPerCropPixel;
-        cv::warpAffine(rgb, source, transform, rgb.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    }
-    cv::Mat gray = grayFaceCrop(source, box);
-    if (v.mirror && !gray.empty()) cv::flip(gray, gray, 1);
-    return gray;
-}
-
-struct PersonFace {
-    std::string id;
-    cv::Mat rgb;                                           // the photo, RGB
-    ofRectangle box;                                       // the tracker's face box
-};
-
-cv::Mat loadRgb(const std::string& path) {
-    ofImage photo;
-    if (!photo.load(path)) throw std::runtime_error("cannot read the photo " + path);
-    if (photo.getPixels().getNumChannels() != 3) throw std::runtime_error("not an RGB photo: " + path);
-    return ofxCv::toCv(photo).clone();
-}
-
-std::vector<PersonFace> findFaces(FaceFinder& finder, const std::vector<std::string>& ids,
-                                  const std::string& folder, const std::string& suffix) {
-    std::vector<PersonFace> faces;
+    const int persons = static_cast<int>(ids.size());
+    const int sets = evaluation ? o.evalFrameSets : o.frameSets;
+    std::vector<std::vector<std::vector<Cut>>> results(persons, std::vector<std::vector<Cut>>(sets));
     const auto start = Clock::now();
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        PersonFace face{ids[i], loadRgb(folder + "/" + ids[i] + suffix), {}};
-        if (!finder.find(face.rgb, face.box)) throw std::runtime_error("no face found in " + folder + "/" + ids[i] + suffix);
-        faces.push_back(face);
-        const double left = secondsSince(start) / (i + 1) * (ids.size() - i - 1);
-        std::printf("face %zu of %zu (%s): box %.0f,%.0f %.0fx%.0f, %.0f s left\n", i + 1, ids.size(),
-                    ids[i].c_str(), face.box.x, face.box.y, face.box.width, face.box.height, left);
-        std::fflush(stdout);
+    std::atomic<int> done{0};
+    std::mutex printing;
+    trainFrames::runOnFinders(finders, persons * sets, [&](FaceFinder& finder, int job) {
+        const int person = job / sets, set = job % sets;
+        const Placement p = evaluation ? evaluationPlacement(person, set) : trainingPlacement(person, set, o.moves);
+        results[person][set] = trainFrames::cutFrameSet(finder, scenes, faces[person], p, faceSize);
+        const int finished = ++done;
+        if (finished % 100 == 0 || finished == persons * sets) {
+            std::lock_guard<std::mutex> lock(printing);
+            std::printf("frame set %d of %d, %.0f s\n", finished, persons * sets, secondsSince(start));
+            std::fflush(stdout);
+        }
+    });
+    Crops crops;
+    crops.byPerson.resize(persons);
+    for (int person = 0; person < persons; ++person) {
+        for (std::vector<Cut>& set : results[person]) {
+            crops.missed += set.empty() ? 1 : 0;
+            for (Cut& cut : set) crops.byPerson[person].push_back(cut);
+        }
     }
-    return faces;
+    crops.frameSets = persons * sets;
+    return crops;
 }
 
 // ---------------------------------------------------------------------------
-// Folder layout. With P persons and N images each there are P runs of N files
-// and a last run of one file. Run k's first file has label k and shows person
-// k; its other files have label k + 1 and show person (k + 1) mod P; the last
-// run's file has label P and shows person 0. So every label is below the
-// person count P + 1, and label mod P is always the person shown.
+// Choosing a person's training crops: k-medoids over the candidates, so that
+// every candidate lies close to a chosen one. Greedy build, then swaps.
+// Distances are taken on crops of half the size, which ranks them alike at a
+// quarter of the cost.
+
+cv::Mat distanceMatrix(const std::vector<Cut>& cuts) {
+    constexpr int half = faceSize / 2;
+    cv::Mat rows(static_cast<int>(cuts.size()), half * half, CV_32F);
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        cv::Mat small;
+        cv::resize(cuts[i].gray, small, cv::Size(half, half), 0, 0, cv::INTER_AREA);
+        small.reshape(1, 1).convertTo(rows.row(static_cast<int>(i)), CV_32F);
+    }
+    cv::Mat distances(rows.rows, rows.rows, CV_32F);
+    for (int i = 0; i < rows.rows; ++i) {
+        for (int j = i; j < rows.rows; ++j) {
+            const float d = static_cast<float>(cv::norm(rows.row(i), rows.row(j), cv::NORM_L2));
+            distances.at<float>(i, j) = distances.at<float>(j, i) = d;
+        }
+    }
+    return distances;
+}
+
+double coverCost(const cv::Mat& distances, const std::vector<int>& chosen) {
+    double cost = 0;
+    for (int i = 0; i < distances.rows; ++i) {
+        float nearest = FLT_MAX;
+        for (int c : chosen) nearest = std::min(nearest, distances.at<float>(i, c));
+        cost += nearest;
+    }
+    return cost;
+}
+
+std::vector<int> chooseMedoids(const cv::Mat& distances, int count) {
+    std::vector<int> chosen;
+    const int n = distances.rows;
+    while (static_cast<int>(chosen.size()) < std::min(count, n)) {
+        int best = -1;
+        double bestCost = DBL_MAX;
+        for (int c = 0; c < n; ++c) {
+            if (std::find(chosen.begin(), chosen.end(), c) != chosen.end()) continue;
+            std::vector<int> trial = chosen;
+            trial.push_back(c);
+            const double cost = coverCost(distances, trial);
+            if (cost < bestCost) bestCost = cost, best = c;
+        }
+        chosen.push_back(best);
+    }
+    // Swap a chosen crop for another while that lowers the cost.
+    for (bool improved = true; improved;) {
+        improved = false;
+        double cost = coverCost(distances, chosen);
+        for (std::size_t k = 0; k < chosen.size(); ++k) {
+            for (int c = 0; c < n; ++c) {
+                if (std::find(chosen.begin(), chosen.end(), c) != chosen.end()) continue;
+                std::vector<int> trial = chosen;
+                trial[k] = c;
+                const double trialCost = coverCost(distances, trial);
+                if (trialCost < cost - 1e-6) cost = trialCost, chosen = trial, improved = true;
+            }
+        }
+    }
+    return chosen;
+}
+
+// ---------------------------------------------------------------------------
+// Folder layout. With P persons there are P runs and a last run of one file.
+// Run k's first file has label k and shows person k; its other files have
+// label k + 1 and show person (k + 1) mod P; the last run's file has label P
+// and shows person 0. So every label is below the person count P + 1, and
+// label mod P is always the person shown. Run lengths are set so that the
+// files fill the budget, each person getting an equal share or one more.
 
 struct PlannedFile {
     std::string name;
     int person;                                            // index in the person list
-    int variation;
+    int slot;                                              // index among the person's images
 };
 
-std::string fileName(int run, int position, int person, const std::string& id, int variationIndex) {
-    char text[96];
-    std::snprintf(text, sizeof(text), "run%03d_%02d_s%03d_%s_v%02d.tiff", run, position, person, id.c_str(),
-                  variationIndex);
+std::string fileName(int run, int position, int person, const std::string& id) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "run%03d_%02d_s%03d_%s.tiff", run, position, person, id.c_str());
     return text;
 }
 
-std::vector<PlannedFile> planFolder(const std::vector<std::string>& ids, int perPerson) {
+std::vector<int> imagesPerPerson(int persons, int budget) {
+    std::vector<int> counts(persons, budget / persons);
+    for (int p = 0; p < budget % persons; ++p) ++counts[p];
+    if (counts[0] < 2) throw std::runtime_error("--max-faces allows too few images per person");
+    return counts;
+}
+
+std::vector<PlannedFile> planFolder(const std::vector<std::string>& ids, int budget) {
     const int persons = static_cast<int>(ids.size());
+    const std::vector<int> counts = imagesPerPerson(persons, budget);
+    std::vector<int> slots(persons, 0);
     std::vector<PlannedFile> files;
+    auto add = [&](int run, int position, int person) {
+        files.push_back({fileName(run, position, person, ids[person]), person, slots[person]++});
+    };
     for (int run = 0; run < persons; ++run) {
         const int next = (run + 1) % persons;
-        files.push_back({fileName(run, 0, run, ids[run], 0), run, 0});
-        for (int position = 1; position < perPerson; ++position) {
-            files.push_back({fileName(run, position, next, ids[next], position), next, position});
-        }
+        add(run, 0, run);
+        // Person `next` has one file in the next run (person 0: in the last run).
+        const int length = counts[next] - (next == 0 ? 1 : 0);
+        for (int position = 1; position < length; ++position) add(run, position, next);
     }
-    files.push_back({fileName(persons, 0, 0, ids[0], perPerson), 0, perPerson});
+    add(persons, 0, 0);
     return files;
 }
 
@@ -301,52 +351,32 @@ void checkPlan(const std::vector<PlannedFile>& files, int persons) {
     }
 }
 
-void printLabelMap(const std::vector<PlannedFile>& files, const std::vector<std::string>& ids) {
-    std::vector<std::string> names;
-    for (const PlannedFile& f : files) names.push_back(f.name);
-    const FaceRecognizerLabels listing = faceRecognizerLabels(names);
-    std::vector<int> perLabel(listing.personCount + 1, 0);
-    for (int label : listing.labels) ++perLabel[label];
-    const int persons = static_cast<int>(ids.size());
-    std::printf("labels (person count %d; label -> person = label mod %d):\n", listing.personCount, persons);
-    for (int label = 0; label < static_cast<int>(perLabel.size()); ++label) {
-        if (perLabel[label] == 0) continue;
-        const int person = label % persons;
-        std::printf("  label %2d -> person %2d (%s): %d image(s)\n", label, person, ids[person].c_str(),
-                    perLabel[label]);
-    }
-}
-
 // Writes the training folder under `root`, from scratch.
 double buildFolder(const Options& o, const std::vector<std::string>& ids, const fs::path& root) {
     const int persons = static_cast<int>(ids.size());
-    const std::vector<PlannedFile> files = planFolder(ids, o.perPerson);
-    if (static_cast<int>(files.size()) > o.maxFaces) {
-        throw std::runtime_error(std::to_string(files.size()) + " images exceed --max-faces " +
-                                 std::to_string(o.maxFaces) + "; lower --per-person");
-    }
+    const std::vector<PlannedFile> files = planFolder(ids, o.maxFaces);
     checkPlan(files, persons);
-
-    std::vector<PersonFace> faces;
-    {
-        FaceFinder finder(o.landmarks);
-        faces = findFaces(finder, ids, o.photos, o.suffix);
+    const auto start = Clock::now();
+    const Crops crops = cutPersons(o, ids, o.photos, o.suffix, false);
+    std::printf("cut %d frame sets in %.1f s (%d without a face found)\n", crops.frameSets, secondsSince(start),
+                crops.missed);
+    const std::vector<int> counts = imagesPerPerson(persons, o.maxFaces);
+    std::vector<std::vector<int>> chosen(persons);
+    for (int p = 0; p < persons; ++p) {
+        if (static_cast<int>(crops.byPerson[p].size()) < counts[p]) {
+            throw std::runtime_error("too few face crops of person " + ids[p]);
+        }
+        chosen[p] = chooseMedoids(distanceMatrix(crops.byPerson[p]), counts[p]);
     }
-
     const fs::path folder = root / o.folder;
     fs::remove_all(folder);
     fs::create_directories(folder);
-    const auto start = Clock::now();
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const PlannedFile& f = files[i];
-        const cv::Mat gray = variedCrop(faces[f.person].rgb, faces[f.person].box, variation(f.variation));
-        if (gray.empty()) throw std::runtime_error("empty face box for person " + ids[f.person]);
-        if (!cv::imwrite((folder / f.name).string(), gray)) throw std::runtime_error("cannot write " + f.name);
-        const double left = secondsSince(start) / (i + 1) * (files.size() - i - 1);
-        std::printf("image %zu of %zu: %s, %.1f s left\n", i + 1, files.size(), f.name.c_str(), left);
+    for (const PlannedFile& f : files) {
+        const Cut& cut = crops.byPerson[f.person][chosen[f.person][f.slot]];
+        if (!cv::imwrite((folder / f.name).string(), cut.gray)) throw std::runtime_error("cannot write " + f.name);
     }
-    std::fflush(stdout);
-    printLabelMap(files, ids);
+    std::printf("wrote %zu images (%d to %d per person, chosen from %zu or more candidates each)\n", files.size(),
+                counts.back(), counts.front(), crops.byPerson[0].size());
     return secondsSince(start);
 }
 
@@ -377,56 +407,75 @@ void install(const Options& o, const fs::path& staging, const fs::path& dataRoot
     fs::remove_all(staging);
 }
 
-struct Score {
-    int correct = 0, total = 0;
+// A person's evaluation: the student picked on each frame (-1: a label the
+// installation does not fold), and the student picked most often.
+struct PersonResult {
+    std::map<int, int> picks;
+    int right = 0, frames = 0, majority = -1;
 };
+
+PersonResult evaluatePerson(FaceRecognizer& recognizer, const std::vector<Cut>& cuts, int person, int persons) {
+    PersonResult r;
+    for (const Cut& cut : cuts) {
+        recognizer.update(cut.gray);
+        const int label = recognizer.getPrediction();
+        const int picked = label >= 0 && label < recognizer.getUniquePersonCount() ? label % persons : -1;
+        ++r.picks[picked];
+        r.right += picked == person ? 1 : 0;
+        ++r.frames;
+    }
+    // A tie for the most picks is no majority.
+    int most = 0;
+    for (const auto& [student, count] : r.picks) {
+        if (count > most) most = count, r.majority = student;
+        else if (count == most) r.majority = -1;
+    }
+    return r;
+}
+
+std::string describePicks(const PersonResult& r, const std::vector<std::string>& ids, int person) {
+    std::ostringstream text;
+    for (const auto& [student, count] : r.picks) {
+        if (student == person) continue;
+        text << " " << count << "x" << (student < 0 ? std::string("none") : ids[student]);
+    }
+    return text.str();
+}
 
 void evaluate(const Options& o, const std::vector<std::string>& ids) {
     FaceRecognizer recognizer;
     recognizer.setup(o.maxFaces, true, o.folder);
     const int persons = static_cast<int>(ids.size());
-    const int personCount = recognizer.getUniquePersonCount();
-
-    FaceFinder finder(o.landmarks);
-    const std::vector<PersonFace> faces = findFaces(finder, ids, o.evaluate, o.evalSuffix);
-    std::printf("evaluation on %s/<id>%s, %d crop(s) per person:\n", o.evaluate.c_str(), o.evalSuffix.c_str(),
-                o.evalVariations);
-    Score overall;
+    const Crops crops = cutPersons(o, ids, o.evaluate, o.evalSuffix, true);
+    std::printf("evaluation on %s/<id>%s in camera frames (%dx%d, faces 120/130/140 px wide, moved up to %.0f px):\n",
+                o.evaluate.c_str(), o.evalSuffix.c_str(), trainFrames::frameWidth, trainFrames::frameHeight,
+                evaluationMove);
+    int right = 0, frames = 0, students = 0;
     for (int person = 0; person < persons; ++person) {
-        Score score;
-        std::ostringstream picks;
-        for (int v = 0; v < o.evalVariations; ++v) {
-            // The plain crop, then random variations unlike those of the training set.
-            const Variation varied = v == 0 ? Variation() : variation(1000 + v);
-            recognizer.update(variedCrop(faces[person].rgb, faces[person].box, varied));
-            const int label = recognizer.getPrediction();
-            // The installation folds only labels below the person count.
-            const int picked = label >= 0 && label < personCount ? label % persons : -1;
-            score.correct += picked == person ? 1 : 0;
-            ++score.total;
-            picks << " " << picked << " (label " << label << ", " << std::fixed << std::setprecision(0)
-                  << recognizer.getConfidence() << ")";
-        }
-        overall.correct += score.correct;
-        overall.total += score.total;
-        std::printf("  person %2d (%s): %d/%d top-1, picked%s\n", person, ids[person].c_str(), score.correct,
-                    score.total, picks.str().c_str());
+        const PersonResult r = evaluatePerson(recognizer, crops.byPerson[person], person, persons);
+        right += r.right;
+        frames += r.frames;
+        students += r.majority == person ? 1 : 0;
+        std::printf("  %2d %s %2d/%2d  majority %-4s%s |%s\n", person, ids[person].c_str(), r.right, r.frames,
+                    r.majority < 0 ? "none" : ids[r.majority].c_str(), r.majority == person ? "   " : " x ",
+                    describePicks(r, ids, person).c_str());
     }
-    std::printf("top-1 accuracy: %d of %d = %.1f%%\n", overall.correct, overall.total,
-                100.0 * overall.correct / overall.total);
+    std::printf("frames right: %d of %d = %.1f%% (%d frame sets without a face found)\n", right, frames,
+                frames > 0 ? 100.0 * right / frames : 0.0, crops.missed);
+    std::printf("students right by majority: %d of %d\n", students, persons);
 }
 
 void build(const Options& o, const std::vector<std::string>& ids, const fs::path& dataRoot) {
     const auto start = Clock::now();
     const fs::path staging = dataRoot / ".train_faces-staging";
     fs::remove_all(staging);
-    const double writeSeconds = buildFolder(o, ids, staging);
+    const double cropSeconds = buildFolder(o, ids, staging);
     const double trainSeconds = train(o, staging);
     install(o, staging, dataRoot);
-    std::printf("summary: %zu persons, %d image(s) per person, folder %s\n", ids.size(), o.perPerson,
-                (dataRoot / o.folder).c_str());
-    std::printf("summary: crops written in %.1f s, model trained and saved in %.1f s (%.0f MB), %.1f s in all\n",
-                writeSeconds, trainSeconds, fs::file_size(dataRoot / modelName(o)) / 1e6, secondsSince(start));
+    std::printf("summary: %zu persons, %d images, folder %s, %d tracker(s)\n", ids.size(), o.maxFaces,
+                (dataRoot / o.folder).c_str(), o.workers);
+    std::printf("summary: crops made in %.1f s, model trained and saved in %.1f s (%.0f MB), %.1f s in all\n",
+                cropSeconds, trainSeconds, fs::file_size(dataRoot / modelName(o)) / 1e6, secondsSince(start));
 }
 
 int run(const Options& o) {

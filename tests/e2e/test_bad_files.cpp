@@ -71,8 +71,18 @@ void writeModel(const fs::path& file, int width, int height) {
     out << "}";
 }
 
+// The first of the demo's training images, in the listing's order.
+cv::Mat firstTrainingImage() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dataDir / trainingFolder)) {
+        if (entry.path().extension() == ".tiff") files.push_back(entry.path());
+    }
+    if (files.empty()) return cv::Mat();
+    return cv::imread(std::min_element(files.begin(), files.end())->string(), cv::IMREAD_UNCHANGED);
+}
+
 cv::Size demoTrainingSize() {
-    return cv::imread((dataDir / trainingFolder / "run000_00_s000_001_v00.tiff").string(), cv::IMREAD_UNCHANGED).size();
+    return firstTrainingImage().size();
 }
 
 // The stored model replaced by a whole one for faces of 100 x 100 pixels
@@ -94,8 +104,7 @@ void modelCutAfterProjections(const Installation& copy) {
 // The training folder with two demo images and a third one scaled down.
 void trainingImageOfAnotherSize(const Installation& copy) {
     const fs::path folder = copy.ownFolder(trainingFolder, 2);
-    const cv::Mat image = cv::imread((dataDir / trainingFolder / "run000_00_s000_001_v00.tiff").string(),
-                                     cv::IMREAD_UNCHANGED);
+    const cv::Mat image = firstTrainingImage();
     cv::Mat small;
     cv::resize(image, small, image.size() / 2);
     cv::imwrite((folder / "run999_99_s999_999_v99.tiff").string(), small);
