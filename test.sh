@@ -2,9 +2,19 @@
 # Installs what is missing, builds everything with warnings as errors, prepares
 # the demo data folder and runs every test (under a virtual display when there
 # is no display); then runs the threaded face tracker's tests again under
-# ThreadSanitizer in a build of their own.
+# ThreadSanitizer in a build of their own. With --sanitize (or
+# OSTRAVANA_SANITIZE=1) it then runs the tests once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, also in a build of their own.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+sanitize=${OSTRAVANA_SANITIZE:-0}
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) sanitize=1 ;;
+    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+  esac
+done
 
 tools/install-deps.sh
 jobs=$(nproc)
@@ -14,3 +24,6 @@ cmake --build build -j"$jobs"
 tools/demo-data.sh build
 tools/with-display.sh ctest --test-dir build --output-on-failure -j"$jobs"
 TSAN_JOBS=$jobs tools/tsan-tracker.sh
+if [[ "$sanitize" == 1 ]]; then
+  SANITIZE_JOBS=$jobs tools/sanitize-tests.sh
+fi

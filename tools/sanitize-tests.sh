@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the tests and the installation with AddressSanitizer (with its leak
+# checker) and UndefinedBehaviorSanitizer in build-asan and runs the tests
+# there: any memory error, leak or undefined behaviour fails the test it
+# happens in. The e2e tests run this build's own program, build-asan/bin/
+# ostravana, beside build-asan/data, a link to the demo data folder; the
+# normal bin/ostravana is not touched. Run tools/demo-data.sh first.
+#
+#   tools/sanitize-tests.sh [extra ctest arguments, e.g. -L app]
+#
+# A few tests bound to real time are left out (see below).
+#
+# SANITIZE_JOBS sets the parallel build and test jobs (default: the cores).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build-asan
+jobs=${SANITIZE_JOBS:-$(nproc)}
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_ASAN=ON -DOSTRAVANA_BENCH=OFF \
+  -DOSTRAVANA_WERROR=ON -DOSTRAVANA_BIN_DIR="$PWD/$build/bin" >/dev/null
+# The test programs and the installation only; the data tools are not needed.
+mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([a-z0-9]*_test_[a-z0-9_]*\)$/\1/p')
+cmake --build "$build" -j"$jobs" --target ostravana "${targets[@]}"
+# The program finds its data folder beside its own bin/ folder.
+ln -sfn ../data "$build/data"
+
+# System libraries that are loaded at run time and unloaded again (Mesa's
+# driver when the window closes, OpenCV's camera back-ends) leave memory
+# behind that only their own, then unmapped, globals pointed to: the leak
+# check would report it with a wrong library name or none, so that no
+# suppression could name it. A preloaded dlclose() that does nothing keeps
+# every library mapped until the end; its leaks then name their library.
+keep="$build/keep-libraries.so"
+if [[ ! -f "$keep" || "$0" -nt "$keep" ]]; then
+  printf '%s\n' '#include <dlfcn.h>' 'extern "C" int dlclose(void*) { return 0; }' |
+    c++ -x c++ -shared -fPIC -O2 -o "$keep" -
+fi
+export LD_PRELOAD="$PWD/$keep${LD_PRELOAD:+ $LD_PRELOAD}"
+
+# Leaks inside uninstrumented system libraries are suppressed by library in
+# the suppressions file; ours are not. Undefined behaviour halts at once
+# (the build also makes it unrecoverable). The preloaded library comes before
+# the sanitizer runtime, which is harmless as it allocates nothing. GCC 12's
+# leak checker crashes on this glibc while scanning the thread-local storage
+# of libraries loaded at run time unless it leaves __tls_get_addr alone.
+export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1 check_initialization_order=1 strict_init_order=1 detect_stack_use_after_return=1 verify_asan_link_order=0 intercept_tls_get_addr=0 ${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
+# Left out: tests that hold the program to real-time limits which the
+# instrumented build (two to three times slower) cannot keep: the detector
+# catching up with a moving face within half a stage, a turn-long tolerance
+# on a stage change, and a time difference taken from clocks read late in a
+# slow start-up. The normal test run checks them.
+slow='^(TrackingRun\.FaceIsFoundAndFollowedUnderOneLabel'
+slow+='|PresentationTimeline\.ViewerConfirmedAfterTwoAndAHalfSecondsAndReleasedToTheIdleCycle'
+slow+='|Startup\.LeavesTheStateLaterStepsRelyOn)$'
+tools/with-display.sh ctest --test-dir "$build" --output-on-failure -j"$jobs" -E "$slow" "$@"
