@@ -135,7 +135,8 @@ TEST(SettingsTable, WindowDependentValuesFollowTheWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ofApp::Setting& s = row(ofApp::settingsTable(c.W, c.H), c.name);
+        const std::vector<ofApp::Setting> table = ofApp::settingsTable(c.W, c.H);   // outlives the row
+        const ofApp::Setting& s = row(table, c.name);
         EXPECT_EQ(s.defaultValue, c.def);
         EXPECT_EQ(s.max, c.max);
     }

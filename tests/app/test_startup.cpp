@@ -173,7 +173,8 @@ TEST_F(Startup, LeavesTheStateLaterStepsRelyOn) {
     EXPECT_EQ(app->grid.getPortraitPos(42), ofVec3f(1950, 5046, 0)) << "cell positions are filled";
     EXPECT_EQ(app->startScreenDuration, 10);
     EXPECT_GE(app->startScreenStart, before);
-    EXPECT_FLOAT_EQ(app->startScreenStart - app->presence.getLastFaceSeenTime(), app->faceLostDuration.get())
+    // Two clock readings near the end of a slow start-up: float rounding, not four ulps.
+    EXPECT_NEAR(app->startScreenStart - app->presence.getLastFaceSeenTime(), app->faceLostDuration.get(), 1e-3)
         << "the last face counts as seen one face-lost duration before the end of start-up";
     EXPECT_EQ(app->prevLeftEye, ofVec2f(0, 0));
     EXPECT_FALSE(app->studentDecided);
