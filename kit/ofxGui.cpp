@@ -33,14 +33,6 @@ const ofColor fillColor(128, 128, 128);
 const ofColor iconColor(230, 230, 230);
 const ofColor textColor(255, 255, 255);
 
-// Restores the caller's matrix and style after drawing.
-struct DrawStateGuard {
-    DrawStateGuard() { ofPushStyle(); ofPushMatrix(); }
-    ~DrawStateGuard() { ofPopMatrix(); ofPopStyle(); }
-    DrawStateGuard(const DrawStateGuard&) = delete;
-    DrawStateGuard& operator=(const DrawStateGuard&) = delete;
-};
-
 // Left and top inclusive, right and bottom exclusive, as pixels are.
 bool contains(const ofRectangle& r, float x, float y) {
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
@@ -213,7 +205,8 @@ struct ofxPanel::Impl {
 };
 
 void ofxPanel::Impl::draw() const {
-    DrawStateGuard guard;
+    ofScopedStyle style;                                   // the caller's style and matrix come back
+    ofScopedMatrix matrix;
     ofSetRectMode(OF_RECTMODE_CORNER);
     ofFill();
     ofTranslate(position.x, position.y);
