@@ -1,5 +1,6 @@
 // The face tracker's per-frame costs on a 640x480 camera-like frame with one
-// real face: the gray conversion, the landmark pass for one face, the
+// real face: the gray conversion, the landmark pass for one face (dlib's
+// predictor beside the tracker's, warm and cold), the
 // detection pass at the 480x360 search size, and the whole main-thread update.
 #include "FaceTracker.h"
 
@@ -8,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -72,9 +74,14 @@ void BM_DetectionPass(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectionPass)->Unit(benchmark::kMillisecond);
 
-void BM_LandmarkPassPerFace(benchmark::State& state) {
+// What the landmark pass does for each tracked face, with dlib's own
+// predictor and with the tracker's, side by side. Warm: the same face again
+// and again, the model in the caches. Cold: the caches flushed before every
+// face, as the drawing and the detector leave them between two frames.
+template <typename Predictor>
+void landmarkPassPerFace(benchmark::State& state, bool cold) {
     const cv::Mat gray = grayOf(cameraFrame());
-    dlib::shape_predictor predictor;
+    Predictor predictor;
     dlib::deserialize(DLIB_LANDMARK_MODEL) >> predictor;
     cv::Mat detectorImage;
     const float scale = faceTrackerDetail::detectorScale(fullFrame, detectorBudget);
@@ -87,14 +94,28 @@ void BM_LandmarkPassPerFace(benchmark::State& state) {
     const cv::Rect r = faceTrackerDetail::toWorkRect(found.front(), fullFrame, scale);
     const dlib::rectangle faceRegion(r.x, r.y, r.x + r.width, r.y + r.height);
     FaceTrackerInputInfo info(640, 480, 640, 480, 0);
-    // What the landmark pass does for each tracked face.
+    std::vector<char> flush(cold ? std::size_t(96) << 20 : 0);
+    char fill = 0;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            std::fill(flush.begin(), flush.end(), ++fill);
+            benchmark::ClobberMemory();
+            state.ResumeTiming();
+        }
         dlib::cv_image<unsigned char> image(gray);
         FaceTrackerInstance face(1, 1, predictor(image, faceRegion), faceRegion, info);
         benchmark::DoNotOptimize(&face);
     }
 }
-BENCHMARK(BM_LandmarkPassPerFace)->Unit(benchmark::kMicrosecond);
+void BM_LandmarkWarm_Dlib(benchmark::State& state) { landmarkPassPerFace<dlib::shape_predictor>(state, false); }
+void BM_LandmarkWarm_Tracker(benchmark::State& state) { landmarkPassPerFace<FaceTrackerPredictor>(state, false); }
+void BM_LandmarkCold_Dlib(benchmark::State& state) { landmarkPassPerFace<dlib::shape_predictor>(state, true); }
+void BM_LandmarkCold_Tracker(benchmark::State& state) { landmarkPassPerFace<FaceTrackerPredictor>(state, true); }
+BENCHMARK(BM_LandmarkWarm_Dlib)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LandmarkWarm_Tracker)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LandmarkCold_Dlib)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LandmarkCold_Tracker)->Unit(benchmark::kMicrosecond);
 
 // The main thread's whole update with one tracked face, the worker detecting
 // alongside on the frames it raises.

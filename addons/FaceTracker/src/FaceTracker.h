@@ -33,12 +33,12 @@
 #include "FaceTrackerInputInfo.h"
 #include "FaceTrackerInstance.h"
 #include "FaceTrackerLandmarks.h"
+#include "FaceTrackerPredictor.h"
 #include "ofGeometry.h"
 #include "ofThread.h"
 #include "ofxCv.h"
 
 #include <dlib/image_processing/frontal_face_detector.h>
-#include <dlib/image_processing/shape_predictor.h>
 #include <opencv2/core.hpp>
 
 #include <atomic>
@@ -99,7 +99,7 @@ private:
     std::atomic<bool> newFrameReady{false};
     dlib::object_detector<dlib::scan_fhog_pyramid<dlib::pyramid_down<6u>, dlib::default_fhog_feature_extractor> >
         faceDetector;
-    dlib::shape_predictor landmarkPredictor;
+    FaceTrackerPredictor landmarkPredictor;
     bool noFaceFound = true;
     int inputRotation = 0;                                 // degrees
     int detectorPixelBudget = 480 * 360;                   // -1: no limit

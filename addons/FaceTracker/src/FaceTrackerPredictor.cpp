@@ -1,0 +1,157 @@
+#include "FaceTrackerPredictor.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <istream>
+#include <utility>
+
+namespace {
+
+const std::size_t hugePage = std::size_t(2) << 20;
+const std::size_t cacheLine = 64;
+const std::size_t prefetchAhead = 8;                       // trees between a leaf's prefetch and its use
+
+[[noreturn]] void refuse(const std::string& why) { throw dlib::serialization_error("landmark model: " + why); }
+
+// A zeroed block of whole huge pages, which the kernel is asked to back with
+// huge pages (a hint; ordinary pages otherwise).
+float* allocateBlock(std::size_t floats) {
+    const std::size_t bytes = (floats * sizeof(float) + hugePage - 1) / hugePage * hugePage;
+    void* block = std::aligned_alloc(hugePage, bytes == 0 ? hugePage : bytes);
+    if (block == nullptr) throw std::bad_alloc();
+    madvise(block, bytes, MADV_HUGEPAGE);
+    return static_cast<float*>(block);
+}
+
+}  // namespace
+
+void FaceTrackerPredictor::BlockFree::operator()(float* p) const { std::free(p); }
+
+FaceTrackerPredictor::FaceTrackerPredictor() = default;
+FaceTrackerPredictor::~FaceTrackerPredictor() = default;
+FaceTrackerPredictor::FaceTrackerPredictor(FaceTrackerPredictor&&) noexcept = default;
+FaceTrackerPredictor& FaceTrackerPredictor::operator=(FaceTrackerPredictor&&) noexcept = default;
+
+// ---------------------------------------------------------------------------
+// Loading: dlib's own readers for the parts, then every leaf copied into the
+// block. The checks keep a damaged file from indexing outside the model.
+
+void FaceTrackerPredictor::load(std::istream& in) {
+    *this = FaceTrackerPredictor();
+    int version = 0;
+    dlib::deserialize(version, in);
+    if (version != 1) refuse("unexpected version " + std::to_string(version));
+    dlib::matrix<float, 0, 1> shape;
+    std::vector<std::vector<dlib::impl::regression_tree>> forests;
+    std::vector<std::vector<unsigned long>> anchorIdx;
+    std::vector<std::vector<dlib::vector<float, 2>>> deltas;
+    dlib::deserialize(shape, in);
+    dlib::deserialize(forests, in);
+    dlib::deserialize(anchorIdx, in);
+    dlib::deserialize(deltas, in);
+    if (shape.size() == 0 || shape.size() % 2 != 0) refuse("no landmarks");
+    if (forests.empty() || forests.front().empty()) refuse("no trees");
+    if (anchorIdx.size() != forests.size() || deltas.size() != forests.size()) refuse("cascades do not match");
+
+    FaceTrackerPredictor loaded;
+    loaded.dims = static_cast<std::size_t>(shape.size());
+    loaded.splitsPerTree = forests.front().front().splits.size();
+    std::size_t floats = 0;
+    for (const auto& forest : forests) floats += forest.size() * (loaded.splitsPerTree + 1) * loaded.dims;
+    loaded.leaves.reset(allocateBlock(floats));
+    std::size_t used = 0;
+    for (std::size_t c = 0; c < forests.size(); ++c) {
+        Cascade cascade;
+        cascade.anchorIdx = std::move(anchorIdx[c]);
+        cascade.deltas = std::move(deltas[c]);
+        if (cascade.anchorIdx.size() != cascade.deltas.size()) refuse("feature pixels do not match");
+        for (unsigned long anchor : cascade.anchorIdx) {
+            if (anchor >= loaded.dims / 2) refuse("feature pixel anchored outside the shape");
+        }
+        loaded.addForest(forests[c], cascade, loaded.leaves.get(), used);
+        forests[c].clear();
+        forests[c].shrink_to_fit();
+        loaded.cascades.push_back(std::move(cascade));
+    }
+    loaded.initialShape = shape;
+    *this = std::move(loaded);
+}
+
+void FaceTrackerPredictor::addForest(const std::vector<dlib::impl::regression_tree>& forest, Cascade& cascade,
+                                     float* block, std::size_t& used) const {
+    cascade.trees = forest.size();
+    cascade.leafOffset = used;
+    cascade.splits.reserve(forest.size() * splitsPerTree);
+    for (const dlib::impl::regression_tree& tree : forest) {
+        if (tree.splits.size() != splitsPerTree || tree.leaf_values.size() != splitsPerTree + 1) {
+            refuse("trees of different depths");
+        }
+        for (const dlib::impl::split_feature& split : tree.splits) {
+            if (split.idx1 >= cascade.deltas.size() || split.idx2 >= cascade.deltas.size()) {
+                refuse("split on a pixel outside the cascade");
+            }
+            cascade.splits.push_back({static_cast<unsigned int>(split.idx1), static_cast<unsigned int>(split.idx2),
+                                      split.thresh});
+        }
+        for (const dlib::matrix<float, 0, 1>& leaf : tree.leaf_values) {
+            if (static_cast<std::size_t>(leaf.size()) != dims) refuse("leaf of another size than the shape");
+            std::copy(&leaf(0), &leaf(0) + dims, block + used);
+            used += dims;
+        }
+    }
+}
+
+void deserialize(FaceTrackerPredictor& item, std::istream& in) { item.load(in); }
+
+// ---------------------------------------------------------------------------
+// Prediction: dlib's steps, with the leaves of a cascade chosen first and
+// summed in tree order.
+
+dlib::full_object_detection FaceTrackerPredictor::operator()(const dlib::cv_image<unsigned char>& image,
+                                                             const dlib::rectangle& rect) const {
+    dlib::matrix<float, 0, 1> current = initialShape;
+    std::vector<float> features;
+    for (const Cascade& cascade : cascades) {
+        dlib::impl::extract_feature_pixel_values(image, rect, current, initialShape, cascade.anchorIdx, cascade.deltas,
+                                                 features);
+        addLeaves(cascade, features, current);
+    }
+    const dlib::point_transform_affine toImage = dlib::impl::unnormalizing_tform(rect);
+    std::vector<dlib::point> parts(current.size() / 2);
+    for (std::size_t i = 0; i < parts.size(); ++i) parts[i] = toImage(dlib::impl::location(current, i));
+    return dlib::full_object_detection(rect, parts);
+}
+
+void FaceTrackerPredictor::addLeaves(const Cascade& cascade, const std::vector<float>& features,
+                                     dlib::matrix<float, 0, 1>& shape) const {
+    // The leaves depend only on this cascade's features: walk every tree first.
+    std::vector<const float*> chosen(cascade.trees);
+    const std::size_t leafFloats = (splitsPerTree + 1) * dims;
+    const float* first = leaves.get() + cascade.leafOffset;
+    for (std::size_t t = 0; t < cascade.trees; ++t) {
+        const Split* node = cascade.splits.data() + t * splitsPerTree;
+        std::size_t i = 0;
+        while (i < splitsPerTree) {
+            const Split& s = node[i];
+            i = features[s.idx1] - features[s.idx2] > s.thresh ? 2 * i + 1 : 2 * i + 2;
+        }
+        chosen[t] = first + t * leafFloats + (i - splitsPerTree) * dims;
+    }
+    const std::size_t leafBytes = dims * sizeof(float);
+    const auto prefetch = [&](std::size_t t) {
+        if (t >= cascade.trees) return;
+        const char* leaf = reinterpret_cast<const char*>(chosen[t]);
+        for (std::size_t b = 0; b < leafBytes; b += cacheLine) __builtin_prefetch(leaf + b);
+    };
+    for (std::size_t t = 0; t < prefetchAhead; ++t) prefetch(t);
+    float* out = &shape(0);
+    for (std::size_t t = 0; t < cascade.trees; ++t) {
+        prefetch(t + prefetchAhead);
+        const float* leaf = chosen[t];
+        for (std::size_t k = 0; k < dims; ++k) out[k] += leaf[k];
+    }
+}
