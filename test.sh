@@ -16,14 +16,22 @@ for arg in "$@"; do
   esac
 done
 
-tools/install-deps.sh
+# Each phase prints how long it took, to see where a slow machine spends its time.
+phase() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "test.sh: $name took $((SECONDS - start)) s"
+}
+
+phase "installing" tools/install-deps.sh
 jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_WERROR=ON >/dev/null
-cmake --build build -j"$jobs"
-tools/demo-data.sh build
-tools/with-display.sh ctest --test-dir build --output-on-failure -j"$jobs"
-TSAN_JOBS=$jobs tools/tsan-tracker.sh
+phase "building" cmake --build build -j"$jobs"
+phase "demo data" tools/demo-data.sh build
+phase "tests" tools/with-display.sh ctest --test-dir build --output-on-failure -j"$jobs"
+phase "tracker tests under ThreadSanitizer" env TSAN_JOBS="$jobs" tools/tsan-tracker.sh
 if [[ "$sanitize" == 1 ]]; then
-  SANITIZE_JOBS=$jobs tools/sanitize-tests.sh
+  phase "tests under AddressSanitizer" env SANITIZE_JOBS="$jobs" tools/sanitize-tests.sh
 fi
