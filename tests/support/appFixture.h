@@ -4,6 +4,7 @@
 // crops), capture of standard output, recorded camera streams written from
 // real photos, and a loop of hand-driven main-loop turns.
 
+#include "FaceInput.h"
 #include "ofApp.h"
 #include "ofMain.h"
 #include "ofTesting.h"
@@ -105,15 +106,15 @@ inline cv::Rect detectFace(const cv::Mat& bgr) {
     return box & cv::Rect(0, 0, bgr.cols, bgr.rows);
 }
 
-// The face box shifted by (dx, dy) pixels, scaled to 150 x 150 bilinearly and
-// converted with BGR2GRAY from RGB pixels, as the application does.
+// The face box shifted by (dx, dy) pixels and cut with the application's own
+// recipe into the 150 x 150 gray input.
 inline cv::Mat faceCrop(const cv::Mat& bgr, cv::Rect box, int dx, int dy) {
-    box = (box + cv::Point(dx, dy)) & cv::Rect(0, 0, bgr.cols, bgr.rows);
-    cv::Mat rgb, scaled, gray;
-    cv::cvtColor(bgr(box), rgb, cv::COLOR_BGR2RGB);
-    cv::resize(rgb, scaled, cv::Size(150, 150), 0, 0, cv::INTER_LINEAR);
-    cv::cvtColor(scaled, gray, cv::COLOR_BGR2GRAY);
-    return gray;
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    box += cv::Point(dx, dy);
+    return faceInputCrop(rgb, ofRectangle(static_cast<float>(box.x), static_cast<float>(box.y),
+                                          static_cast<float>(box.width), static_cast<float>(box.height)),
+                         150);
 }
 
 // Builds the training folder and trains the model into `root`.
