@@ -133,7 +133,7 @@ std::unique_ptr<ofApp> appWithFace(const std::string& folder, const std::string&
     auto app = std::make_unique<ofApp>();                 // value-initialised, as main() does
     app->recognizer.setup(modelFaces, true, folder);
     std::ostringstream quiet;
-    app->lookUpTable = ofApp::buildLookUpTable(app->recognizer.getUniquePersonCount(), quiet);
+    app->stats.setup(app->recognizer.getUniquePersonCount(), quiet);
     app->faceImage.allocate(static_cast<int>(app->recognizer.getImageWidth()),
                             static_cast<int>(app->recognizer.getImageHeight()), OF_IMAGE_COLOR);
     app->camImage = cameraFrame(photoPath);

@@ -29,7 +29,7 @@ void setupNameFont(ofxFontStash& font, int size) {
 void imageGrid::setup(int cols, int rows) {
     loadFonts();
     loadStudentNames();
-    numberOfImages = studentCount;
+    numberOfImages = recognitionStats::studentCount;
     const std::vector<std::string> files = listPortraits();
     gridColumns = cols;
     gridRows = rows;
@@ -44,7 +44,6 @@ void imageGrid::setup(int cols, int rows) {
     smallHeightMargin = small.heightMargin;
     loadPortraits(files, small.imageWidth, small.imageHeight);
     drawExtra = true;
-    std::fill(std::begin(studentHitsDisplay), std::end(studentHitsDisplay), 0);
     std::cout << "imageGrid::setup " << std::endl;
 }
 
@@ -306,7 +305,7 @@ int imageGrid::smallBarHeight(int hits, float drawnHeight) {
 }
 
 int imageGrid::hitsOf(int i) const {
-    return i >= 0 && i < studentCount ? studentHitsDisplay[i] : 0;
+    return statistics != nullptr ? statistics->hits(i) : 0;
 }
 
 // Students fill the small cells row by row from the origin; all portraits

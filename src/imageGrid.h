@@ -3,6 +3,7 @@
 
 #include "ofMain.h"
 #include "ofxFontStash.h"
+#include "recognitionStats.h"
 
 #include <string>
 #include <vector>
@@ -90,9 +91,8 @@ public:
     std::vector<ofImage> images;
     std::vector<ofImage> smallImages;
 
-    // Hit count per student, written by the application
-    static constexpr int studentCount = 43;
-    int studentHitsDisplay[studentCount] = {};
+    // The overview grid shows these statistics' hit counts (none until set)
+    void setStatistics(const recognitionStats* stats) { statistics = stats; }
 
 private:
     void loadFonts();
@@ -127,6 +127,7 @@ private:
 
     bool drawExtra = false;
     bool lastDrawExtra = false;
+    const recognitionStats* statistics = nullptr;          // the application's, outlives the grid's drawing
 
     float smallPortraitWidth = 0;
     float smallPortraitHeight = 0;

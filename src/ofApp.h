@@ -9,6 +9,7 @@
 #include "oneImage.h"
 #include "operatorInput.h"
 #include "presentation.h"
+#include "recognitionStats.h"
 
 #include "ofMain.h"
 #include "ofxCv.h"
@@ -94,16 +95,14 @@ public:
 
     // ---------------------------------------------------------------------
     // Face crop and recognition statistics (ofAppRecognition.cpp)
-    // Prints "t_cut" and "lookUpTable.size" around building the table: entry i = i modulo 43.
-    static std::vector<int> buildLookUpTable(int personCount, std::ostream& out);
     void resetFaces();                                     // clears the per-label statistics
     bool cropFace();                                       // faceRect -> faceImage; false for an empty box
     void recognizeFace();                                  // gray faceImage -> recognizer -> statistics
-    // One recognition turn's statistics for a predicted label and its distance.
+    // One recognition turn's statistics for a predicted label and its distance,
+    // and the current student they point to.
     void recordPrediction(int prediction, double distance, int personCount);
     void useDecidedStudent();                              // a face while a student is decided
     void releaseStudent();                                 // a frame without a face
-    int studentOfLabel(int label) const;                   // the table's entry; label modulo 43 beyond it
 
     // ---------------------------------------------------------------------
     // Live portrait (ofAppLivePortrait.cpp): crops in camera pixels
@@ -201,19 +200,8 @@ public:
     ofParameter<int> pickedPortrait_y;
     ofParameter<float> pickedP_scaler;
     float currentStudentConfidence = 0;
-    std::vector<int> lookUpTable;
     FaceRecognizer recognizer;
-    static constexpr int maxLabels = 2319;
-    int predictionCount[maxLabels] = {};
-    float confidenceSum[maxLabels] = {};
-    int confidenceCount[maxLabels] = {};
-    float minConfidence = 0;
-    float maxConfidence = 0;
-    int studentHits[imageGrid::studentCount] = {};
-    float studentConfidence[imageGrid::studentCount] = {};
-    int studentConfidenceCount[imageGrid::studentCount] = {};
-    bool studentDecided = false;
-    int decidedStudent = 0;
+    recognitionStats stats;                                // counts, look-up table and decision
     std::vector<std::string> infoTextLines;
     ofParameter<int> infoText_y;
     ofParameter<int> infoText_x;
@@ -274,10 +262,6 @@ private:
     void drawPanels();
     void drawStatusMarks();
     void drawRotationWarning();
-
-    // Recognition statistics steps
-    void foldLabelsIntoStudents(int personCount);
-    void decideStudent();
 
     frameTimes timing;                                     // per-turn stage times, when asked for
     cv::Mat grayFace;                                      // the recognizer's input, reused from frame to frame

@@ -33,7 +33,7 @@ void ofApp::updateCamera() {
             cropped = cropFace();
             followFace();
         }
-        if (studentDecided) {
+        if (stats.isDecided()) {
             useDecidedStudent();
         } else if (cropped) {
             frameTimes::scope timed(timing, frameTimes::recognition);

@@ -209,9 +209,9 @@ void ofApp::drawInfoText(int lang) {
     v.y = infoText_y;
     v.lineHeight = infoText_lineHeight;
     v.currentStudentConfidence = currentStudentConfidence;
-    v.minConfidence = minConfidence;
-    v.maxConfidence = maxConfidence;
-    v.studentDecided = studentDecided;
+    v.minConfidence = stats.minConfidence();
+    v.maxConfidence = stats.maxConfidence();
+    v.studentDecided = stats.isDecided();
     v.firstName = grid.getFirstName(currentStudent);
     v.lastName = grid.getLastName(currentStudent);
     const auto boldWidth = [this](const std::string& text) { return fontBold.stringWidth(text); };
@@ -228,14 +228,14 @@ void ofApp::drawLabelBars() {
     const int W = ofGetWidth();
     const int H = ofGetHeight();
     ofNoFill();
-    const int n = std::min(recognizer.getUniquePersonCount(), maxLabels);
+    const int n = std::min(recognizer.getUniquePersonCount(), recognitionStats::maxLabels);
     if (n > 0) {
         const float bw = static_cast<float>(W) / static_cast<float>(n);
         for (int i = 0; i < n; ++i) {
             const float x = static_cast<float>(i) * bw;
             ofSetColor(0);
-            ofDrawRectangle(x, static_cast<float>(H - 100), bw, static_cast<float>(-predictionCount[i]));
-            const float sum = ofNormalize(confidenceSum[i], minConfidence, maxConfidence);
+            ofDrawRectangle(x, static_cast<float>(H - 100), bw, static_cast<float>(-stats.predictionCounts()[i]));
+            const float sum = ofNormalize(stats.confidenceSum(i), stats.minConfidence(), stats.maxConfidence());
             ofDrawRectangle(x, static_cast<float>(H - 40), bw, 40 * sum);
             ofSetColor(255);
             recognizer.drawImageOfPerson(i, x, static_cast<float>(H - 80), bw, bw);
@@ -244,7 +244,7 @@ void ofApp::drawLabelBars() {
     ofSetColor(255);
     ofScopedMatrix thumbnails;
     ofTranslate(640, 0, 0);
-    for (const thumbnailPlace& place : thumbnailPlaces(predictionCount, std::max(n, 0))) {
+    for (const thumbnailPlace& place : thumbnailPlaces(stats.predictionCounts(), std::max(n, 0))) {
         recognizer.drawImageOfPerson(place.label, place.x, place.y, 50, 50);
     }
 }
@@ -267,7 +267,7 @@ void ofApp::drawStatusMarks() {
     ofSetColor(0);
     ofFill();
     if (tracker.getFound()) ofDrawRectangle(0, y, 5, 5);
-    if (studentDecided) ofDrawRectangle(15, y, 5, 5);
+    if (stats.isDecided()) ofDrawRectangle(15, y, 5, 5);
 }
 
 void ofApp::drawRotationWarning() {

@@ -29,6 +29,7 @@ void ofApp::setupGallery() {
     grid.gridColumns = 8;
     grid.gridRows = 6;
     grid.setup(8, 6);
+    grid.setStatistics(&stats);
     pickedPortrait.setup();
 }
 
@@ -135,7 +136,7 @@ void ofApp::loadInfoText() {
 void ofApp::finishStartup() {
     presence.start(ofGetElapsedTimef(), faceLostDuration);
     currentStudent = 0;
-    studentDecided = false;
+    stats.release();
     prevLeftEye = ofVec2f(0, 0);
     startScreenDuration = 10;
     startScreenStart = ofGetElapsedTimef();

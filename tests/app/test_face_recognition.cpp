@@ -10,6 +10,7 @@
 
 #include <iterator>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,92 @@ TEST(FaceCrop, CutsTheWholePixelsOfTheBoxAndSkipsAnEmptyOne) {
 }
 
 // ---------------------------------------------------------------------------
+// The application's side of a recognition turn: the current student, the
+// reset line and flag, the decided path. The counting itself is the
+// statistics' (test_recognition_stats.cpp).
+
+class RecognitionTurn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::ensureWindow();
+        std::ostringstream ignored;
+        app->stats.setup(persons, ignored);
+        apptest::CoutCapture quiet;
+        app->resetFaces();
+    }
+    void predict(int label, double distance, int times = 1) {
+        for (int i = 0; i < times; ++i) app->recordPrediction(label, distance, persons);
+    }
+
+    static constexpr int persons = 100;
+    AppPtr app = apptest::newApp();
+};
+
+TEST_F(RecognitionTurn, TenthPredictionOfALabelMakesItsStudentCurrent) {
+    predict(50, 100, 9);
+    EXPECT_EQ(app->currentStudent, 0);
+    EXPECT_FALSE(app->facesReset);
+    predict(50, 400);
+    EXPECT_EQ(app->currentStudent, 7);
+    EXPECT_FLOAT_EQ(app->currentStudentConfidence, 130) << "the student's mean at that turn";
+    predict(50, 1000, 9);
+    EXPECT_FLOAT_EQ(app->currentStudentConfidence, 130) << "kept between tenth predictions";
+}
+
+TEST_F(RecognitionTurn, CurrentStudentIsKeptInsideTheStudents) {
+    const struct {
+        int current, expected;
+    } cases[] = {{50, 42}, {-3, 0}, {17, 17}};
+    for (const auto& c : cases) {
+        app->currentStudent = c.current;
+        app->facesReset = true;
+        predict(recognitionStats::maxLabels, 10);          // not counted: the rest of the turn still runs
+        EXPECT_EQ(app->currentStudent, c.expected) << c.current;
+        EXPECT_FALSE(app->facesReset);
+    }
+}
+
+TEST_F(RecognitionTurn, DecidedPathChangesNoStatistic) {
+    predict(8, 250, 101);
+    ASSERT_TRUE(app->stats.isDecided());
+    app->currentStudent = 30;
+    app->facesReset = true;
+    const int hits = app->stats.hits(8);
+    app->useDecidedStudent();
+    EXPECT_EQ(app->currentStudent, 8);
+    EXPECT_FLOAT_EQ(app->currentStudentConfidence, 250);
+    EXPECT_FALSE(app->facesReset);
+    EXPECT_EQ(app->stats.hits(8), hits);
+    app->releaseStudent();
+    EXPECT_FALSE(app->stats.isDecided());
+}
+
+TEST_F(RecognitionTurn, ResetPrintsItsLineAndKeepsWhatTheScreenShows) {
+    predict(12, 300, 10);
+    const float current = app->currentStudentConfidence;
+    apptest::CoutCapture capture;
+    app->resetFaces();
+    EXPECT_EQ(capture.text(), "resetFaces() \n");
+    EXPECT_TRUE(app->facesReset);
+    EXPECT_EQ(app->stats.predictionCounts()[12], 0);
+    EXPECT_EQ(app->stats.hits(12), 10) << "the overview keeps its counts until the next turn";
+    EXPECT_EQ(app->currentStudent, 12);
+    EXPECT_EQ(app->currentStudentConfidence, current);
+}
+
+// ---------------------------------------------------------------------------
 // Runs on a recorded stream
 
 class RecognitionRun : public apptest::StreamRunTest {
 protected:
+    static std::vector<int> studentHits(const ofApp& app) {
+        std::vector<int> hits;
+        for (int s = 0; s < recognitionStats::studentCount; ++s) hits.push_back(app.stats.hits(s));
+        return hits;
+    }
     int totalPredictions(const ofApp& app) const {
-        return std::accumulate(std::begin(app.predictionCount), std::end(app.predictionCount), 0);
+        const int* counts = app.stats.predictionCounts();
+        return std::accumulate(counts, counts + recognitionStats::maxLabels, 0);
     }
 };
 
@@ -74,31 +155,29 @@ TEST_F(RecognitionRun, KnownPersonIsDecidedAfterMoreThanOneHundredHits) {
         EXPECT_EQ(app->faceImage.getWidth(), 150);
         EXPECT_EQ(app->faceImage.getHeight(), 150);
         EXPECT_EQ(totalPredictions(*app), faceFrames) << "one prediction per frame with a face";
-        EXPECT_EQ(std::vector<int>(std::begin(app->grid.studentHitsDisplay), std::end(app->grid.studentHitsDisplay)),
-                  std::vector<int>(std::begin(app->studentHits), std::end(app->studentHits)));
-        return app->studentDecided;
+        return app->stats.isDecided();
     });
     ASSERT_GT(turns, 0) << faceFrames << " frames with a face, hits of the known student "
-                        << app->studentHits[apptest::knownStudent];
-    EXPECT_EQ(app->decidedStudent, apptest::knownStudent);
-    EXPECT_EQ(app->studentHits[apptest::knownStudent], 101);
+                        << app->stats.hits(apptest::knownStudent);
+    EXPECT_EQ(app->stats.decidedStudent(), apptest::knownStudent);
+    EXPECT_EQ(app->stats.hits(apptest::knownStudent), 101);
     EXPECT_EQ(app->currentStudent, apptest::knownStudent) << "made current by its tenth predictions";
-    EXPECT_GE(app->predictionCount[1], 95) << "the known person's crops all carry label 1";
+    EXPECT_GE(app->stats.predictionCounts()[1], 95) << "the known person's crops all carry label 1";
     EXPECT_FALSE(app->facesReset);
 
     // Decided: further frames with the face leave the statistics alone.
     const int total = totalPredictions(*app);
-    const std::vector<int> hits(std::begin(app->studentHits), std::end(app->studentHits));
+    const std::vector<int> hits = studentHits(*app);
     int decidedFrames = 0;
     apptest::runTurns(*app, 4000, [&](bool newFrame) {
         if (!newFrame || !app->tracker.getFound()) return false;
-        EXPECT_TRUE(app->studentDecided);
+        EXPECT_TRUE(app->stats.isDecided());
         EXPECT_EQ(app->currentStudent, apptest::knownStudent);
         return ++decidedFrames >= 15;
     });
     EXPECT_EQ(decidedFrames, 15);
     EXPECT_EQ(totalPredictions(*app), total) << "the recognizer is not asked while decided";
-    EXPECT_EQ(std::vector<int>(std::begin(app->studentHits), std::end(app->studentHits)), hits);
+    EXPECT_EQ(studentHits(*app), hits);
     app->exit();
 }
 
@@ -113,26 +192,25 @@ TEST_F(RecognitionRun, FrameWithoutAFaceReleasesTheDecisionAndTheNextFaceDecides
     AppPtr app = start();
     app->exclusionDuration = 0.0f;
     // Counts as if the known person had been recognised 100 times already.
-    app->predictionCount[1] = 100;
-    app->confidenceSum[1] = 100 * 2000.0f;
-    app->confidenceCount[1] = 100;
+    for (int i = 0; i < 100; ++i) app->stats.recordPrediction(1, 2000.0, apptest::fixturePersonCount);
+    ASSERT_FALSE(app->stats.isDecided());
 
     auto untilFace = [&](bool wanted) {
         return apptest::runTurns(*app, 4000, [&](bool newFrame) { return newFrame && app->tracker.getFound() == wanted; });
     };
     ASSERT_GT(untilFace(true), 0);
-    EXPECT_TRUE(app->studentDecided) << "the first recognised frame passes 100 hits";
-    EXPECT_EQ(app->decidedStudent, apptest::knownStudent);
-    const int hits = app->studentHits[apptest::knownStudent];
+    EXPECT_TRUE(app->stats.isDecided()) << "the first recognised frame passes 100 hits";
+    EXPECT_EQ(app->stats.decidedStudent(), apptest::knownStudent);
+    const int hits = app->stats.hits(apptest::knownStudent);
 
     ASSERT_GT(untilFace(false), 0);
-    EXPECT_FALSE(app->studentDecided) << "a frame without a face releases the student";
-    EXPECT_EQ(app->studentHits[apptest::knownStudent], hits) << "the counts stay";
+    EXPECT_FALSE(app->stats.isDecided()) << "a frame without a face releases the student";
+    EXPECT_EQ(app->stats.hits(apptest::knownStudent), hits) << "the counts stay";
 
     ASSERT_GT(untilFace(true), 0);
-    EXPECT_TRUE(app->studentDecided) << "decided again at once on the kept counts";
-    EXPECT_EQ(app->decidedStudent, apptest::knownStudent);
-    EXPECT_EQ(app->studentHits[apptest::knownStudent], hits + 1) << "after one recognition turn";
+    EXPECT_TRUE(app->stats.isDecided()) << "decided again at once on the kept counts";
+    EXPECT_EQ(app->stats.decidedStudent(), apptest::knownStudent);
+    EXPECT_EQ(app->stats.hits(apptest::knownStudent), hits + 1) << "after one recognition turn";
     app->exit();
 }
 

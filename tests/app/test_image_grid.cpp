@@ -148,7 +148,6 @@ TEST_F(ImageGrid, LoadsTheFirst43ListedPortraitsWithSmallCopies) {
         EXPECT_EQ(grid->smallImages[i].getWidth(), smallWidth);
         EXPECT_EQ(grid->smallImages[i].getHeight(), smallHeight);
     }
-    for (int hits : grid->studentHitsDisplay) EXPECT_EQ(hits, 0);
     EXPECT_NE(output.find("imageGrid::setup \n"), std::string::npos);
 }
 
@@ -551,10 +550,14 @@ TEST_F(ImageGrid, OverviewShowsHitsAsOpacityAndRisingBars) {
         int student;
         int hits;
     } cases[] = {{0, 100}, {1, 0}, {2, 50}, {9, 250}};
+    recognitionStats stats;
+    std::ostringstream ignored;
+    stats.setup(recognitionStats::studentCount, ignored);
     for (const auto& c : cases) {
         grid->smallImages[c.student] = block(iw, ih, blue);
-        grid->studentHitsDisplay[c.student] = c.hits;
+        for (int i = 0; i < c.hits; ++i) stats.recordPrediction(c.student, 1.0, recognitionStats::studentCount);
     }
+    grid->setStatistics(&stats);
     const auto drawOverview = [&](float x, float y) {
         return drawnFrame(255, [&] { grid->drawSmall(x, y); });
     };
