@@ -1,12 +1,13 @@
 #include "imageGrid.h"
 
+#include "fonts.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
 namespace {
-const std::string nameFontFile = "HELVETICALTSTD-COND.ttf";
 const std::string portraitFolder = "portraits/";
 const std::string namesFile = "names.txt";
 
@@ -16,15 +17,24 @@ constexpr float cellHeight = 841;
 constexpr float cellWidthMargin = 183;
 constexpr float cellHeightMargin = 165;
 
-void setupNameFont(ofxFontStash& font, int size) {
-    font.setup(nameFontFile, 1.0, 512, false, 0, 1.0);
-    font.addFont(nameFontFile);
-    font.setSize(size);
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Set-up
+
+imageGrid::imageGrid() {
+    const auto watch = [this](ofParameter<int>& parameter, bool* stale) {
+        watchers.emplace_back(&parameter, parameter.addListener([stale](const int&) { *stale = true; }));
+    };
+    for (ofParameter<int>* layout : {&gridColumns, &gridRows, &font_y, &font_lineHeight}) watch(*layout, &layoutStale);
+    watch(font_size, &nameFontStale);
+    watch(font_sizeSmall, &smallNameFontStale);
+}
+
+// The panels keep copies of the parameters: the watchers must go with the grid.
+imageGrid::~imageGrid() {
+    for (const auto& [parameter, id] : watchers) parameter->removeListener(id);
+}
 
 void imageGrid::setup(int cols, int rows) {
     loadFonts();
@@ -43,14 +53,14 @@ void imageGrid::setup(int cols, int rows) {
     smallWidthMargin = small.widthMargin;
     smallHeightMargin = small.heightMargin;
     loadPortraits(files, small.imageWidth, small.imageHeight);
-    drawExtra = true;
+    setDrawExtra(true);
     std::cout << "imageGrid::setup " << std::endl;
 }
 
 void imageGrid::loadFonts() {
     // The panel has not assigned the sizes yet: font_size still holds its start value.
-    setupNameFont(nameFont, font_size);
-    setupNameFont(nameFontSmall, font_sizeSmall);
+    setupFont(nameFont, regularFontFile, font_size);
+    setupFont(nameFontSmall, regularFontFile, font_sizeSmall);
 }
 
 void imageGrid::loadStudentNames() {
@@ -120,34 +130,15 @@ void imageGrid::loadPortraits(const std::vector<std::string>& files, int smallWi
 // ---------------------------------------------------------------------------
 // Per-turn reaction to changed settings
 
+// A changed grid size, name placement or draw-extra flag lays the grid out
+// again; a changed name size also resizes its font first. Several changes in
+// one turn cost one layout.
 void imageGrid::update() {
-    if (gridColumns != lastGridColumns || gridRows != lastGridRows) {
-        lastGridColumns = gridColumns;
-        lastGridRows = gridRows;
-        updateFBO();
-    }
-    if (font_y != lastFont_y) {
-        lastFont_y = font_y;
-        updateFBO();
-    }
-    if (font_lineHeight != lastFont_lineHeight) {
-        lastFont_lineHeight = font_lineHeight;
-        updateFBO();
-    }
-    if (font_size != lastFont_size) {
-        lastFont_size = font_size;
-        nameFont.setSize(font_size);
-        updateFBO();
-    }
-    if (font_sizeSmall != lastFont_sizeSmall) {
-        lastFont_sizeSmall = font_sizeSmall;
-        nameFontSmall.setSize(font_sizeSmall);
-        updateFBO();
-    }
-    if (drawExtra != lastDrawExtra) {
-        lastDrawExtra = drawExtra;
-        updateFBO();
-    }
+    if (nameFontStale) nameFont.setSize(font_size);
+    if (smallNameFontStale) nameFontSmall.setSize(font_sizeSmall);
+    const bool stale = layoutStale || nameFontStale || smallNameFontStale;
+    layoutStale = nameFontStale = smallNameFontStale = false;
+    if (stale) updateFBO();
 }
 
 // ---------------------------------------------------------------------------
@@ -354,6 +345,7 @@ void imageGrid::drawOneFontSmall(int i, ofVec3f pos) {
 }
 
 void imageGrid::setDrawExtra(bool extra) {
+    if (extra != drawExtra) layoutStale = true;
     drawExtra = extra;
 }
 

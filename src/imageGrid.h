@@ -6,6 +6,7 @@
 #include "recognitionStats.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // One picture of the zoomable grid: `student` drawn into cell (column, row) of
@@ -32,7 +33,10 @@ struct smallCellSize {
 
 class imageGrid {
 public:
-    virtual ~imageGrid() = default;
+    imageGrid();                                           // watches its own settings
+    virtual ~imageGrid();
+    imageGrid(const imageGrid&) = delete;                  // the watchers point at this grid
+    imageGrid& operator=(const imageGrid&) = delete;
 
     // Set-up and per-turn reaction to changed settings
     void setup(int cols, int rows);                        // fonts, names, portraits, geometry; throws when portraits are missing
@@ -117,16 +121,13 @@ private:
     float portraitWidthMargin = 0;
     float portraitHeightMargin = 0;
 
-    // The values update() last acted on
-    int lastGridColumns = 0;
-    int lastGridRows = 0;
-    int lastFont_y = 0;
-    int lastFont_lineHeight = 0;
-    int lastFont_size = 0;
-    int lastFont_sizeSmall = 0;
+    // What a changed setting leaves for the next update(); the watchers set them.
+    bool layoutStale = false;
+    bool nameFontStale = false;
+    bool smallNameFontStale = false;
+    std::vector<std::pair<ofParameter<int>*, int>> watchers;   // parameter and listener id
 
     bool drawExtra = false;
-    bool lastDrawExtra = false;
     const recognitionStats* statistics = nullptr;          // the application's, outlives the grid's drawing
 
     float smallPortraitWidth = 0;

@@ -3,6 +3,8 @@
 
 #include "ofApp.h"
 
+#include "fonts.h"
+
 #include <initializer_list>
 #include <iostream>
 #include <ostream>
@@ -85,15 +87,8 @@ void ofApp::setupFrameSize() {
 
 // Both fonts are sized once, here; a later size change does not reach them.
 void ofApp::setupFonts() {
-    const std::pair<ofxFontStash*, const char*> fonts[] = {
-        {&font, "HELVETICALTSTD-COND.ttf"},
-        {&fontBold, "HELVETICALTSTD-BOLDCOND.ttf"},
-    };
-    for (const auto& [f, file] : fonts) {
-        f->setup(file, 1.0, 512, false, 0, 1.0);
-        f->addFont(file);
-        f->setSize(infoText_fontSize);
-    }
+    setupFont(font, regularFontFile, infoText_fontSize);
+    setupFont(fontBold, boldFontFile, infoText_fontSize);
     ofLog() << "loaded fonts helveticaCondBoldSmall + etc";
 }
 

@@ -1,5 +1,7 @@
 #include "oneImage.h"
 
+#include "fonts.h"
+
 #include <iostream>
 
 // ---------------------------------------------------------------------------
@@ -7,17 +9,20 @@
 
 void oneImage::setup() {
     ofLog() << "oneImage setup() dataPath " << ofToDataPath(" ", true);
-    bigFont.setup("HELVETICALTSTD-COND.ttf", 1.0, 512, false, 0, 1.0);
-    bigFont.setSize(44);
+    setupFont(bigFont, regularFontFile, 44);
     std::cout << "done oneImage::setup" << std::endl;
 }
 
-// The size last applied starts at 0, so the first turn applies the panel's size.
+oneImage::oneImage() : fontSizeWatcher(bigFontSize.addListener([this](const int&) { fontSizeStale = true; })) {}
+
+// The panel keeps a copy of the parameter: the watcher must go with the object.
+oneImage::~oneImage() { bigFontSize.removeListener(fontSizeWatcher); }
+
+// A size the panel gave since the last turn is applied here, once.
 void oneImage::update() {
-    if (bigFontSize != lastBigFontSize) {
-        lastBigFontSize = bigFontSize;
-        bigFont.setSize(bigFontSize);
-    }
+    if (!fontSizeStale) return;
+    fontSizeStale = false;
+    bigFont.setSize(bigFontSize);
 }
 
 // ---------------------------------------------------------------------------

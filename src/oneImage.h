@@ -8,7 +8,10 @@
 
 class oneImage {
 public:
-    virtual ~oneImage() = default;
+    oneImage();                                            // watches its own font size
+    virtual ~oneImage();
+    oneImage(const oneImage&) = delete;                    // the watcher points at this object
+    oneImage& operator=(const oneImage&) = delete;
 
     // Set-up and per-turn reaction to a changed font size
     void setup();
@@ -33,7 +36,8 @@ private:
     ofxFontStash bigFont;
     int width = 0;
     int height = 0;
-    int lastBigFontSize = 0;
+    bool fontSizeStale = false;                            // set by the watcher, applied by update()
+    int fontSizeWatcher = 0;
     int widthMargin = 0;
     int heightMargin = 0;
 };

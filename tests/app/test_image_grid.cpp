@@ -584,3 +584,18 @@ TEST_F(ImageGrid, OverviewShowsHitsAsOpacityAndRisingBars) {
     }
     EXPECT_TRUE(samePixels(drawOverview(100, 200), frame)) << "the arguments do not move the grid";
 }
+
+// The panels keep copies of the grid's settings; a change after the grid is
+// gone must reach nothing (AddressSanitizer runs show a stale watcher).
+TEST(ImageGridWatchers, ASettingThatOutlivesItsGridReachesNoGrid) {
+    ofParameter<int> columns;
+    ofParameter<int> nameSize;
+    {
+        imageGrid grid;
+        columns = grid.gridColumns;
+        nameSize = grid.font_size;
+    }
+    columns = 5;
+    nameSize = 30;
+    EXPECT_EQ(columns.get(), 5);
+}

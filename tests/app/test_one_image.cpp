@@ -179,3 +179,15 @@ TEST(OneImageStart, SizeIs44UntilThePanelGivesAnother) {
     EXPECT_NEAR(inkBox(dark).width() * 2, at44, 4);
     ofTestFinishFrame();
 }
+
+// The panel keeps a copy of the font size; a change after the picture is gone
+// must reach nothing (AddressSanitizer runs show a stale watcher).
+TEST(OneImageWatcher, AFontSizeThatOutlivesItsPictureReachesNoPicture) {
+    ofParameter<int> size;
+    {
+        oneImage picked;
+        size = picked.bigFontSize;
+    }
+    size = 30;
+    EXPECT_EQ(size.get(), 30);
+}
