@@ -1,5 +1,19 @@
 #pragma once
 // Images: pixel buffers, and images with a texture that draw themselves.
+//
+// Threads and GL: nothing here locks. Pixel work (load, allocate,
+// setFromPixels, resize, clear, getPixels, and all of ofPixels) needs no GL
+// context and may run on any thread, on an image or buffer no other thread
+// uses meanwhile. draw() needs the window's GL context current on the calling
+// thread (the window makes it current on the main thread, where the app's
+// draw() runs); without it, it draws nothing. The texture is made and filled at the first draw after the
+// pixels change, in that context, and deleted only while that same context is
+// current: an image dropped on another thread or after the window closed
+// leaves its texture to the context. draw() updates the image's texture, so an
+// image being drawn is not used by another thread, not even to copy it.
+// getPixels() returns the image's own buffer: the reference lasts as long as
+// the image, the data pointer until the next load, allocate, setFromPixels,
+// resize or clear.
 
 #include "ofGeometry.h"
 

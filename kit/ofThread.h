@@ -42,6 +42,14 @@ private:
 // ---------------------------------------------------------------------------
 // Events: listeners called in ascending priority, equal priorities in the order
 // they were added. Adding the same listener again replaces it.
+//
+// Threads: an event has no lock, so adding, removing and notifying belong to
+// the main thread. notify() calls every listener on the calling thread from a
+// copy of the list taken at its start: a listener added or removed meanwhile
+// counts from the next notify. The event keeps the owner's raw pointer: remove
+// the listener before the owner goes. The runner notifies ofEvents().exit once,
+// on the main thread, after the main loop has ended; the window's input events
+// come from its event poll on the main thread too.
 enum ofEventOrder { OF_EVENT_ORDER_BEFORE_APP = 0, OF_EVENT_ORDER_APP = 100, OF_EVENT_ORDER_AFTER_APP = 200 };
 
 class ofEventArgs {};
