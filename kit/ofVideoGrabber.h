@@ -22,7 +22,7 @@
 // and the buffer getData() points to, change at the next update() that takes a
 // new frame; copy what must outlive it. No GL is involved.
 
-#include "ofImage.h"
+#include "ofPixels.h"
 
 #include <memory>
 #include <string>

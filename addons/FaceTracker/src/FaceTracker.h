@@ -34,6 +34,7 @@
 #include "FaceTrackerInstance.h"
 #include "FaceTrackerLandmarks.h"
 #include "ofGeometry.h"
+#include "ofEvents.h"
 #include "ofThread.h"
 #include "ofxCv.h"
 
