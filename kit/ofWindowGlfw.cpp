@@ -30,6 +30,11 @@ uint64_t KitWindow::contextGeneration() const {
     return (window && glfwGetCurrentContext() == window) ? generation : 0;
 }
 
+void KitWindow::setTitle(const std::string& newTitle) {
+    title = newTitle;
+    if (window) glfwSetWindowTitle(window, title.c_str());
+}
+
 void KitWindow::setVerticalSync(bool sync) {
     syncWanted = sync;
     if (window) glfwSwapInterval(sync ? 1 : 0);
@@ -68,7 +73,7 @@ void KitWindow::open(int width, int height, ofWindowMode mode) {
         width = video->width;
         height = video->height;
     }
-    window = glfwCreateWindow(width, height, "Ostravana", monitor, nullptr);
+    window = glfwCreateWindow(width, height, title.c_str(), monitor, nullptr);
     if (!window) {
         ofLogFatalError("ofAppRunner") << "could not open a " << width << "x" << height << " OpenGL 2.1 window";
         glfwTerminate();
@@ -225,6 +230,7 @@ uint64_t ofGetFrameNum() { return kitWindow().frameNum(); }
 // ---------------------------------------------------------------------------
 // Window
 
+void ofSetWindowTitle(const std::string& title) { kitWindow().setTitle(title); }
 void ofSetVerticalSync(bool sync) { kitWindow().setVerticalSync(sync); }
 void ofSetWindowPosition(int x, int y) { kitWindow().setPosition(x, y); }
 void ofSetFullscreen(bool fullscreen) { kitWindow().setFullscreen(fullscreen); }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <string>
 
 struct GLFWwindow;
 
@@ -22,6 +23,7 @@ public:
     void close();
     bool isOpen() const { return window != nullptr; }
     uint64_t contextGeneration() const;                    // see glContextGeneration()
+    void setTitle(const std::string& title);               // kept for a window opened later
 
     // Placement and appearance
     void setFullscreen(bool on);
@@ -58,6 +60,7 @@ private:
     }
 
     GLFWwindow* window = nullptr;
+    std::string title;                                     // the application's; empty until it sets one
     uint64_t generation = 0, nextGeneration = 0;
     int winWidth = 0, winHeight = 0, fbWidth = 0, fbHeight = 0;
     bool fullscreen = false;
