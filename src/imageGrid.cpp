@@ -55,7 +55,7 @@ void imageGrid::loadFonts() {
 }
 
 void imageGrid::loadStudentNames() {
-    const ofBuffer buffer = ofBufferFromFile(ofToDataPath(namesFile), true);
+    const ofBuffer buffer = ofBufferFromFile(namesFile, true);
     if (buffer.size() > 0) {
         int i = 0;
         for (const std::string& line : buffer.getLines()) {
