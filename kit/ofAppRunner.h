@@ -2,6 +2,7 @@
 // App runner and window: the application base, the window and the main loop.
 
 #include <cstdint>
+#include <string>
 
 enum ofWindowMode { OF_WINDOW, OF_FULLSCREEN };
 
@@ -45,6 +46,7 @@ int ofRunApp(ofBaseApp* app);
 
 // ---------------------------------------------------------------------------
 // Window
+void ofSetWindowTitle(const std::string& title);           // also before ofSetupOpenGL: the window opens with it
 void ofSetVerticalSync(bool sync);
 void ofSetWindowPosition(int x, int y);
 void ofSetFullscreen(bool fullscreen);

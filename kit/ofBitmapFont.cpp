@@ -34,15 +34,6 @@ ofKitText::GlyphFont* bitmapFont() {
     return font;
 }
 
-// Keeps the caller's colour, fill and rectangle mode.
-class StyleGuard {
-public:
-    StyleGuard() { ofPushStyle(); }
-    ~StyleGuard() { ofPopStyle(); }
-    StyleGuard(const StyleGuard&) = delete;
-    StyleGuard& operator=(const StyleGuard&) = delete;
-};
-
 }  // namespace
 
 void ofDrawBitmapString(const std::string& text, float x, float y) {
@@ -60,7 +51,7 @@ void ofDrawBitmapStringHighlight(const std::string& text, float x, float y, cons
     const float bottom = y + font->descender() + kBoxPaddingBelow + (lines - 1) * font->lineHeight();
     const float width = font->stringWidth(text) + 2 * kBoxPaddingX;
 
-    StyleGuard style;
+    ofScopedStyle style;                                   // the caller's colour, fill and rect mode come back
     ofSetRectMode(OF_RECTMODE_CORNER);
     ofFill();
     ofSetColor(background);

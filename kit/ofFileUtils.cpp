@@ -177,7 +177,8 @@ std::string ofDirectory::getName(std::size_t i) const {
 
 std::string ofDirectory::getPath(std::size_t i) const {
     if (i >= names.size()) return {};
-    return withTrailingSlash(ofToDataPath(folder)) + names[i];
+    // Absolute, so that handing it back to a kit call does not resolve it again.
+    return withTrailingSlash(ofToDataPath(folder, true)) + names[i];
 }
 
 void ofDirectory::close() {

@@ -4,8 +4,16 @@
 #include <string>
 #include <vector>
 
-// The data folder is <folder of the executable>/../data/ unless a root is set.
-// A relative path is resolved against it; an absolute path is kept.
+// The data folder is <folder of the executable>/../data/ unless a root is set;
+// when the executable's folder is unknown it is data/, relative to the working
+// folder. A relative path is resolved against it; an absolute path is kept.
+//
+// Each path is resolved once. Every kit call that takes a file or folder name
+// (buffers, files, listings, ofImage::load, fonts, panel files) resolves it
+// itself, so hand it a data-relative name, or a path made absolute with
+// ofToDataPath(name, true); not ofToDataPath(name), which stays relative under
+// a relative root and would be resolved a second time. Paths the kit hands
+// back for reuse (ofDirectory::getPath, ofFile::getAbsolutePath) are absolute.
 std::string ofToDataPath(const std::string& path, bool makeAbsolute = false);
 void ofSetDataPathRoot(const std::string& root);           // tests point the data folder elsewhere
 
@@ -37,7 +45,7 @@ public:
     ofFile(const std::string& path, Mode mode = ReadOnly, bool binary = true);
 
     bool exists() const;
-    std::string path() const { return filePath; }          // as resolved by ofToDataPath
+    std::string path() const { return filePath; }          // as resolved by ofToDataPath, for other libraries
     std::string getAbsolutePath() const;
 
     static bool doesFileExist(const std::string& path);
@@ -60,7 +68,7 @@ public:
     std::size_t size() const { return names.size(); }
     std::size_t numFiles() const { return names.size(); }
     std::string getName(std::size_t i) const;              // file name without folder
-    std::string getPath(std::size_t i) const;              // folder path + file name
+    std::string getPath(std::size_t i) const;              // absolute folder path + file name
     void close();
 
 private:

@@ -1,6 +1,14 @@
 #pragma once
 // Settings values: a named value with minimum and maximum whose setter tells
 // its listeners. Copies share one value, as the panels' controls do.
+//
+// Threads: nothing here locks, so a parameter and all its copies belong to
+// the main thread (setup, update, draw, input handlers and the panels); a worker
+// that needs a value gets a copy of it handed over by the main thread. set()
+// calls the listeners at once, on the calling thread, in the order they were
+// added; a listener must not add or remove listeners of the same value while
+// it runs. get() and the conversions return a reference into the shared value:
+// it stays valid while any copy of the parameter lives and shows the next set().
 
 #include "ofGeometry.h"
 

@@ -1,5 +1,5 @@
 // Pixel buffers: allocation, copies and quarter turns.
-#include "ofImage.h"
+#include "ofPixels.h"
 
 #include <opencv2/core.hpp>
 

@@ -2,7 +2,7 @@
 // Hooks for tests: drive the clock, feed input through the window's own
 // dispatch path, run a bounded main loop and read back the frame.
 
-#include "ofImage.h"
+#include "ofPixels.h"
 
 class ofBaseApp;
 

@@ -1,4 +1,4 @@
-// Worker threads with a running flag, and the process-wide core events.
+// Worker threads with a running flag.
 
 #include "ofThread.h"
 
@@ -84,9 +84,4 @@ void ofThread::run() {
     running = false;
     currentWorker = nullptr;
     finished = true;
-}
-
-ofCoreEvents& ofEvents() {
-    static ofCoreEvents events;
-    return events;
 }

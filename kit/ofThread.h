@@ -1,12 +1,9 @@
 #pragma once
-// Threads and events: a worker thread with a running flag, and the exit event.
+// Threads: a worker thread with a running flag.
 
 #include <atomic>
-#include <functional>
 #include <mutex>
-#include <string>
 #include <thread>
-#include <vector>
 
 // ---------------------------------------------------------------------------
 // Thread: startThread() runs threadedFunction() on a new thread. An exception
@@ -38,67 +35,3 @@ private:
     std::atomic<bool> finished{true};
     std::mutex joinMutex;
 };
-
-// ---------------------------------------------------------------------------
-// Events: listeners called in ascending priority, equal priorities in the order
-// they were added. Adding the same listener again replaces it.
-enum ofEventOrder { OF_EVENT_ORDER_BEFORE_APP = 0, OF_EVENT_ORDER_APP = 100, OF_EVENT_ORDER_AFTER_APP = 200 };
-
-class ofEventArgs {};
-
-template <class Args>
-class ofEvent {
-public:
-    template <class Owner>
-    void add(Owner* owner, void (Owner::*method)(Args&), int priority) {
-        remove(owner, method);
-        Entry e{owner, methodKey(method), priority, order++, [owner, method](Args& a) { (owner->*method)(a); }};
-        auto pos = entries.begin();
-        while (pos != entries.end() && pos->priority <= priority) ++pos;
-        entries.insert(pos, std::move(e));
-    }
-    template <class Owner>
-    void remove(Owner* owner, void (Owner::*method)(Args&)) {
-        auto key = methodKey(method);
-        for (auto it = entries.begin(); it != entries.end(); ++it)
-            if (it->owner == owner && it->method == key) { entries.erase(it); return; }
-    }
-    // Calls every listener; a listener may remove itself while it runs.
-    void notify(Args& args) {
-        auto snapshot = entries;
-        for (auto& e : snapshot) e.call(args);
-    }
-    std::size_t size() const { return entries.size(); }
-
-private:
-    template <class M>
-    static std::string methodKey(M method) {
-        return std::string(reinterpret_cast<const char*>(&method), sizeof(method));
-    }
-    struct Entry {
-        const void* owner;
-        std::string method;
-        int priority;
-        unsigned long order;
-        std::function<void(Args&)> call;
-    };
-    std::vector<Entry> entries;
-    unsigned long order = 0;
-};
-
-struct ofCoreEvents {
-    ofEvent<ofEventArgs> exit;
-};
-ofCoreEvents& ofEvents();
-
-template <class Args, class Owner>
-void ofAddListener(ofEvent<Args>& event, Owner* owner, void (Owner::*method)(Args&),
-                   int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.add(owner, method, priority);
-}
-template <class Args, class Owner>
-void ofRemoveListener(ofEvent<Args>& event, Owner* owner, void (Owner::*method)(Args&),
-                      int priority = OF_EVENT_ORDER_AFTER_APP) {
-    (void)priority;
-    event.remove(owner, method);
-}

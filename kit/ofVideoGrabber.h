@@ -11,8 +11,18 @@
 // A capture thread hands each finished frame to the grabber under a try-lock
 // and drops the frame when the lock is busy. No device, or a device that fails
 // to open: no frames and no crash.
+//
+// Threads: every member is for the owner's thread (the main thread in the
+// program); only the capture thread that setup() starts runs beside it, and it
+// touches only its source, its own buffer and, under the lock, the hand-over slot.
+// update() swaps the newest handed frame into the current one under that lock;
+// close(), setup() and the destructor stop and join the capture thread first.
+// listDevices() reads no grabber state. getPixels() returns the grabber's own
+// current frame: the reference lasts as long as the grabber, but its contents,
+// and the buffer getData() points to, change at the next update() that takes a
+// new frame; copy what must outlive it. No GL is involved.
 
-#include "ofImage.h"
+#include "ofPixels.h"
 
 #include <memory>
 #include <string>

@@ -64,7 +64,7 @@ void imageGrid::loadFonts() {
 }
 
 void imageGrid::loadStudentNames() {
-    const ofBuffer buffer = ofBufferFromFile(ofToDataPath(namesFile), true);
+    const ofBuffer buffer = ofBufferFromFile(namesFile, true);
     if (buffer.size() > 0) {
         int i = 0;
         for (const std::string& line : buffer.getLines()) {
@@ -254,7 +254,7 @@ ofVec3f imageGrid::cellCorner(int column, int row) const {
 // A student without a loaded portrait leaves the cell empty.
 void imageGrid::drawPortraitInCell(int student, int column, int row) const {
     ofSetColor(255, 255, 255, 255);
-    ofPushMatrix();
+    ofScopedMatrix matrix;
     const ofVec3f corner = cellCorner(column, row);
     ofTranslate(corner.x, corner.y, 0);
     ofTranslate(portraitWidthMargin * 0.5f, portraitHeightMargin * 0.5f, 0);
@@ -262,16 +262,14 @@ void imageGrid::drawPortraitInCell(int student, int column, int row) const {
         const ofImage& image = images[student];
         image.draw(0, 0, image.getWidth(), image.getHeight());
     }
-    ofPopMatrix();
 }
 
 void imageGrid::drawOneFont(int i, ofVec3f pos) {
-    ofPushMatrix();
+    ofScopedMatrix matrix;
     ofTranslate(pos.x, pos.y, 0);
     ofSetColor(0, 0, 0);
     ofFill();
     drawNames(nameFont, i, portraitWidth, font_y, font_lineHeight);
-    ofPopMatrix();
 }
 
 // First and last name centred on the cell width, the last name one line lower.
@@ -319,7 +317,7 @@ ofVec3f imageGrid::smallCellCorner(const gridCell& cell) const {
 void imageGrid::drawOnePortraitSmall(int i, ofVec3f pos, float scale) {
     const int hits = hitsOf(i);
     ofSetColor(255, 255, 255, 255);
-    ofPushMatrix();
+    ofScopedMatrix matrix;
     ofTranslate(pos.x, pos.y, 0);
     ofTranslate(smallWidthMargin * 0.5f, smallHeightMargin * 0.5f, 0);
     ofSetColor(255, 255, 255, smallAlpha(hits));
@@ -332,16 +330,14 @@ void imageGrid::drawOnePortraitSmall(int i, ofVec3f pos, float scale) {
         ofFill();
         ofDrawRectangle(drawnWidth, drawnHeight, 3, static_cast<float>(-smallBarHeight(hits, drawnHeight)));
     }
-    ofPopMatrix();
 }
 
 void imageGrid::drawOneFontSmall(int i, ofVec3f pos) {
-    ofPushMatrix();
+    ofScopedMatrix matrix;
     ofTranslate(pos.x, pos.y, 0);
     ofSetColor(0, 0, 0, smallAlpha(hitsOf(i)));
     ofFill();
     drawNames(nameFontSmall, i, smallPortraitWidth, font_ySmall, font_lineHeightSmall);
-    ofPopMatrix();
 }
 
 void imageGrid::setDrawExtra(bool extra) {

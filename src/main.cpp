@@ -2,6 +2,7 @@
 #include "ofMain.h"
 
 int main() {
+    ofSetWindowTitle("Ostravana");
     ofSetupOpenGL(1024, 768, OF_WINDOW);
     // Value-initialised: every plain member of the application starts at zero.
     ofApp* app = new ofApp();

@@ -15,7 +15,7 @@
 
 // Loads the landmark model and starts the detector thread.
 void ofApp::setupTracker() {
-    tracker.setup(ofToDataPath("model/shape_predictor_68_face_landmarks.dat"));
+    tracker.setup(ofToDataPath("model/shape_predictor_68_face_landmarks.dat", true));
 }
 
 // ---------------------------------------------------------------------------

@@ -109,7 +109,7 @@ void ofApp::setupPickedPortraitGeometry() {
 
 std::vector<std::string> ofApp::readInfoText(const std::string& file, std::ostream& out) {
     std::vector<std::string> lines;
-    const ofBuffer buffer = ofBufferFromFile(ofToDataPath(file), true);
+    const ofBuffer buffer = ofBufferFromFile(file, true);
     if (buffer.size() == 0) return lines;
     for (const std::string& line : buffer.getLines()) {
         if (line.empty()) continue;

@@ -31,17 +31,16 @@ void oneImage::update() {
 // The margin offset is halved in whole pixels and not scaled.
 void oneImage::drawOnePortrait(ofImage img, int id, ofVec3f pos, float scale) {
     (void)id;
-    ofPushMatrix();
+    ofScopedMatrix matrix;
     ofTranslate(pos.x, pos.y, 0);
     ofSetColor(255);
     img.draw(widthMargin / 2, heightMargin / 2, img.getWidth() * scale, img.getHeight() * scale);
-    ofPopMatrix();
 }
 
 // Both names are centred on the scaled cell width; their heights and size do not scale.
 void oneImage::drawOneBigFont(int id, ofVec3f pos, float scale, std::string first, std::string last) {
     (void)id;
-    ofPushMatrix();
+    ofScopedMatrix matrix;
     ofTranslate(pos.x, pos.y, 0);
     ofSetColor(0, 0, 0);
     const double firstWidth = bigFont.stringWidth(first);
@@ -51,7 +50,6 @@ void oneImage::drawOneBigFont(int id, ofVec3f pos, float scale, std::string firs
     bigFont.drawString(first, static_cast<float>(centre - firstWidth * 0.5), static_cast<float>(bigFont_y.get()));
     const int lastY = bigFont_y + bigFont_lineHeight;
     bigFont.drawString(last, static_cast<float>(centre - lastWidth * 0.5), static_cast<float>(lastY));
-    ofPopMatrix();
 }
 
 // ---------------------------------------------------------------------------

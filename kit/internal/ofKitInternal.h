@@ -1,7 +1,7 @@
 #pragma once
 // Kit-internal plumbing between the window and the panels; not for the program.
 
-#include "ofThread.h"
+#include "ofEvents.h"
 
 #include <cstdint>
 

@@ -5,7 +5,9 @@
 #include "ofApp.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -114,6 +116,26 @@ TEST(InfoText, MissingFileGivesNoLines) {
     std::ostringstream out;
     EXPECT_TRUE(ofApp::readInfoText("infoText.txt", out).empty());
     EXPECT_EQ(out.str(), "");
+}
+
+// Under a relative data root (the fallback when the executable's folder is
+// unknown) the information text and the names are found all the same.
+TEST(InfoText, RelativeDataRootFindsTheTextAndTheNames) {
+    DataFolder data;
+    data.write("infoText.txt", "uno\n");
+    data.write("names.txt", "Ana:Bel\n");
+    const std::string link = "relative_data_" + std::to_string(getpid());     // in the working folder
+    std::filesystem::create_directory_symlink(data.path(), link);
+    ofSetDataPathRoot(link);
+    std::ostringstream out;
+    EXPECT_EQ(ofApp::readInfoText("infoText.txt", out), std::vector<std::string>{"uno"});
+    imageGrid grid;
+    {
+        CoutCapture quiet;
+        grid.loadStudentNames();
+    }
+    EXPECT_EQ(grid.getFirstName(0), "Ana");
+    std::filesystem::remove(link);
 }
 
 TEST(InfoText, RepositoryFileServesBothLanguages) {

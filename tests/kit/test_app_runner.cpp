@@ -2,6 +2,7 @@
 // key and mouse dispatch through the input hooks, and the window size.
 #include "internal/ofKitInternal.h"
 #include "kit_frames.h"
+#include "ofImage.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

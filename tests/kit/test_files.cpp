@@ -1,8 +1,10 @@
 // The data folder, whole-file buffers, files and folder listings.
 #include "kit_files.h"
 #include "ofFileUtils.h"
+#include "ofImage.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
 #include <string>
@@ -73,6 +75,26 @@ TEST(DataPath, RelativeRootBecomesAbsoluteOnRequest) {
     const DataRootGuard guard("rel/data/");
     EXPECT_EQ(ofToDataPath("a.txt"), "rel/data/a.txt");
     EXPECT_EQ(ofToDataPath("a.txt", true), (fs::current_path() / "rel/data/a.txt").string());
+}
+
+// Under a relative root (the fallback when the executable's folder is unknown)
+// the files of a listing are read back through the paths the listing gives, as
+// the recognizer reads its training images: each path is resolved once.
+TEST(DataPath, RelativeRootFindsListedFilesThroughTheirPaths) {
+    const TempFolder folder("relative_root", ".");                     // named from the working folder
+    folder.write("training/a.txt", "first:last\n");
+    ASSERT_TRUE(cv::imwrite(folder.file("training/b.png"), cv::Mat(4, 6, CV_8UC3, cv::Scalar(10, 20, 30))));
+    const DataRootGuard guard(folder.path().string());
+    ASSERT_NE(ofToDataPath("").front(), '/');
+
+    ofDirectory dir;
+    ASSERT_EQ(dir.listDir("training"), 2u);
+    EXPECT_EQ(dir.getPath(0).front(), '/');                             // handed back absolute
+    EXPECT_TRUE(ofFile::doesFileExist(dir.getPath(0)));
+    EXPECT_EQ(ofBufferFromFile(dir.getPath(0)).getText(), "first:last\n");
+    ofImage image;
+    EXPECT_TRUE(image.load(dir.getPath(1)));
+    EXPECT_EQ(image.getWidth(), 6);
 }
 
 // ---------------------------------------------------------------------------

@@ -57,9 +57,17 @@ struct TrackingPanel {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Each row's label names its test case, as gtest and ctest list it.
+template <class Row>
+std::string rowLabel(const ::testing::TestParamInfo<Row>& info) {
+    return info.param.label;
+}
+
+// ---------------------------------------------------------------------------
 // Escaping
 
 struct EscapeCase {
+    std::string label;
     std::string name;
     std::string escaped;
 };
@@ -72,14 +80,15 @@ TEST_P(EscapeNameTest, ReplacesReservedCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EscapeNameTest,
-                         ::testing::Values(EscapeCase{"rotate cam", "rotate_cam"},
-                                           EscapeCase{"Vurano v_25", "Vurano_v_25"},
-                                           EscapeCase{"live portrait", "live_portrait"},
-                                           EscapeCase{"<>{}[],()/\\.#", "_____________"},
-                                           EscapeCase{"a b.c#d", "a_b_c_d"},
-                                           EscapeCase{"livePortrait_x", "livePortrait_x"},
-                                           EscapeCase{"a:b-c+d", "a:b-c+d"},
-                                           EscapeCase{"", "UnknownName"}));
+                         ::testing::Values(EscapeCase{"space", "rotate cam", "rotate_cam"},
+                                           EscapeCase{"space_beside_underscore", "Vurano v_25", "Vurano_v_25"},
+                                           EscapeCase{"two_words", "live portrait", "live_portrait"},
+                                           EscapeCase{"every_reserved_character", "<>{}[],()/\\.#", "_____________"},
+                                           EscapeCase{"space_dot_and_hash", "a b.c#d", "a_b_c_d"},
+                                           EscapeCase{"nothing_to_replace", "livePortrait_x", "livePortrait_x"},
+                                           EscapeCase{"colon_dash_and_plus_kept", "a:b-c+d", "a:b-c+d"},
+                                           EscapeCase{"empty_name", "", "UnknownName"}),
+                         rowLabel<EscapeCase>);
 
 // ---------------------------------------------------------------------------
 // Saving
@@ -114,6 +123,7 @@ TEST_F(PanelFileTest, NeverSetUpPanelWritesEmptyUnknownName) {
 }
 
 struct FloatTextCase {
+    std::string label;
     float value;
     std::string text;
 };
@@ -136,10 +146,15 @@ TEST_P(FloatTextTest, WrittenAsAStreamWritesAndReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Floats, FloatTextTest,
-                         ::testing::Values(FloatTextCase{0.1f, "0.1"}, FloatTextCase{2.43f, "2.43"},
-                                           FloatTextCase{0.8125f, "0.8125"}, FloatTextCase{0.2075f, "0.2075"},
-                                           FloatTextCase{1e-05f, "1e-05"}, FloatTextCase{5.0f, "5"},
-                                           FloatTextCase{-0.5f, "-0.5"}, FloatTextCase{1234567.0f, "1.23457e+06"}));
+                         ::testing::Values(FloatTextCase{"a_tenth", 0.1f, "0.1"},
+                                           FloatTextCase{"two_decimals", 2.43f, "2.43"},
+                                           FloatTextCase{"four_decimals_exact_in_binary", 0.8125f, "0.8125"},
+                                           FloatTextCase{"four_decimals_inexact_in_binary", 0.2075f, "0.2075"},
+                                           FloatTextCase{"small_in_exponent_form", 1e-05f, "1e-05"},
+                                           FloatTextCase{"whole_number", 5.0f, "5"},
+                                           FloatTextCase{"negative", -0.5f, "-0.5"},
+                                           FloatTextCase{"large_rounded_to_six_digits", 1234567.0f, "1.23457e+06"}),
+                         rowLabel<FloatTextCase>);
 
 TEST_F(PanelFileTest, IntsInDecimalAndBoolsAsZeroAndOne) {
     ofParameter<int> stage{"zoomStage", -1, 0, 5};
@@ -308,10 +323,16 @@ TEST_F(PanelFileTest, MissingFileAppliesNothing) {
     EXPECT_EQ(told, 0);
 }
 
-class MalformedFileTest : public PanelFileTest, public ::testing::WithParamInterface<std::string> {};
+struct MalformedCase {
+    std::string label;
+    std::string text;
+};
+void PrintTo(const MalformedCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
+class MalformedFileTest : public PanelFileTest, public ::testing::WithParamInterface<MalformedCase> {};
 
 TEST_P(MalformedFileTest, AppliesNothing) {
-    writeText(file("t.xml"), GetParam());
+    writeText(file("t.xml"), GetParam().text);
     TrackingPanel p;
     EXPECT_FALSE(p.panel.loadFromFile(file("t.xml")));
     EXPECT_EQ(p.rotate.get(), 1);
@@ -320,10 +341,14 @@ TEST_P(MalformedFileTest, AppliesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MalformedFileTest,
-                         ::testing::Values("", "   \n", "not xml at all",
-                                           "<tracking><rotate_cam>3</rotate_cam>",
-                                           "<tracking><rotate_cam>3</tracking></rotate_cam>",
-                                           "<tracking><mirror>1</mirror></tracking><"));
+                         ::testing::Values(MalformedCase{"empty", ""}, MalformedCase{"blank", "   \n"},
+                                           MalformedCase{"plain_text", "not xml at all"},
+                                           MalformedCase{"unclosed_root", "<tracking><rotate_cam>3</rotate_cam>"},
+                                           MalformedCase{"crossed_tags",
+                                                         "<tracking><rotate_cam>3</tracking></rotate_cam>"},
+                                           MalformedCase{"stray_tag_after_the_root",
+                                                         "<tracking><mirror>1</mirror></tracking><"}),
+                         rowLabel<MalformedCase>);
 
 TEST_F(PanelFileTest, OtherExtensionsAreNotRead) {
     writeText(file("t.json"), "<tracking><rotate_cam>3</rotate_cam></tracking>");
@@ -379,6 +404,7 @@ TEST_F(PanelFileTest, ListenersAreToldOfLoadedValues) {
 }
 
 struct ValueTextCase {
+    std::string label;
     std::string rotate, tolerance, mirror;
     int expectedRotate;
     float expectedTolerance;
@@ -404,10 +430,11 @@ TEST_P(ValueTextTest, ParsedAsTheSettingsType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ValueTextTest,
-    ::testing::Values(ValueTextCase{"2", "0.5", "1", 2, 0.5f, true},
-                      ValueTextCase{"\n  -3 \n", " 1e-05\t", " 1 ", -3, 1e-05f, true},
-                      ValueTextCase{"+2", "+0.25", "true", 2, 0.25f, true},
-                      ValueTextCase{"", "", "", 1, 0.1f, false},
-                      ValueTextCase{"abc", "x1", "yes", 1, 0.1f, false},
-                      ValueTextCase{"2.5", "0.5f", "2", 1, 0.1f, false},
-                      ValueTextCase{"99999999999", "1e99", "01", 1, 0.1f, false}));
+    ::testing::Values(ValueTextCase{"plain", "2", "0.5", "1", 2, 0.5f, true},
+                      ValueTextCase{"surrounded_by_white_space", "\n  -3 \n", " 1e-05\t", " 1 ", -3, 1e-05f, true},
+                      ValueTextCase{"plus_signs_and_true", "+2", "+0.25", "true", 2, 0.25f, true},
+                      ValueTextCase{"empty", "", "", "", 1, 0.1f, false},
+                      ValueTextCase{"words", "abc", "x1", "yes", 1, 0.1f, false},
+                      ValueTextCase{"trailing_characters", "2.5", "0.5f", "2", 1, 0.1f, false},
+                      ValueTextCase{"out_of_range", "99999999999", "1e99", "01", 1, 0.1f, false}),
+    rowLabel<ValueTextCase>);

@@ -3,6 +3,7 @@
 #include "kit_files.h"
 #include "kit_frames.h"
 #include "ofFileUtils.h"
+#include "ofImage.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>

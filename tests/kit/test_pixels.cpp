@@ -1,5 +1,5 @@
 // Pixel buffers: allocation and quarter turns.
-#include "ofImage.h"
+#include "ofPixels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Worker threads (start, stop, wait, exceptions, destruction) and the
 // exit event's listener order.
 
+#include "ofEvents.h"
 #include "ofThread.h"
 
 #include <gtest/gtest.h>

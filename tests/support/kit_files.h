@@ -24,12 +24,13 @@ inline std::string readText(const std::filesystem::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A fresh folder under the system's temporary folder, removed with all it
-// holds afterwards (also when a test took away its permissions).
+// A fresh folder under the system's temporary folder (or under parent), removed
+// with all it holds afterwards (also when a test took away its permissions).
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& prefix = "kit_test") {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+    explicit TempFolder(const std::string& prefix = "kit_test",
+                        const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        std::string pattern = (parent / (prefix + "_XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder like " + pattern);
         folder = pattern;
     }

@@ -4,7 +4,7 @@
 
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
-#include "ofImage.h"
+#include "ofPixels.h"
 #include "ofTesting.h"
 
 #include <gtest/gtest.h>

@@ -167,7 +167,7 @@ void FaceRecognizer::setup(int maxFaces, bool loadModel, std::string folder) {
 }
 
 void FaceRecognizer::loadTrainingImages(std::string path, int maxFaces) {
-    const std::string imagePath = ofToDataPath(path);
+    const std::string imagePath = ofToDataPath(path, true);
     std::cout << "imagePath " << imagePath << std::endl;
 
     ofDirectory dir;

@@ -40,20 +40,6 @@ std::unique_lock<std::mutex> optionalLock(std::mutex& mutex, bool lock) {
     return lock ? std::unique_lock<std::mutex>(mutex) : std::unique_lock<std::mutex>(mutex, std::defer_lock);
 }
 
-// Pushes the matrix and the style, and pops them in reverse order.
-struct MatrixStyleGuard {
-    MatrixStyleGuard() {
-        ofPushMatrix();
-        ofPushStyle();
-    }
-    ~MatrixStyleGuard() {
-        ofPopStyle();
-        ofPopMatrix();
-    }
-    MatrixStyleGuard(const MatrixStyleGuard&) = delete;
-    MatrixStyleGuard& operator=(const MatrixStyleGuard&) = delete;
-};
-
 // S * R * T: shift by (tx, ty), turn by a quarter-turn multiple given by its
 // exact cosine and sine, scale x and y by s.
 glm::mat4 workToInputMatrix(float s, float cosine, float sine, float tx, float ty) {
@@ -311,7 +297,8 @@ void FaceTracker::drawDebug(int x, int y, bool skipFeatures) const {
 
 void FaceTracker::drawFaces(int x, int y, int w, int h, bool features, bool debug) const {
     if (noFaceFound) return;
-    MatrixStyleGuard guard;
+    ofScopedMatrix matrix;
+    ofScopedStyle style;
     const faceTrackerDetail::DrawTransform t = faceTrackerDetail::drawTransform(
         x, y, w, h, inputInfo.inputWidth, inputInfo.inputHeight, ofGetRectMode() == OF_RECTMODE_CENTER);
     ofTranslate(t.offset.x, t.offset.y, 0);
@@ -333,11 +320,10 @@ void FaceTracker::drawFaces(int x, int y, int w, int h, bool features, bool debu
         ofSetColor(255);
         ofDrawBitmapStringHighlight("face " + ofToString(face.getLabel()), static_cast<float>(at.x),
                                     static_cast<float>(at.y), ofColor::black, ofColor::white);
-        ofPushStyle();
+        ofScopedStyle boxStyle;
         ofSetColor(255, 0, 0);
         ofNoFill();
         ofDrawRectangle(box);
-        ofPopStyle();
     }
 }
 

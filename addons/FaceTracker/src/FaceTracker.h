@@ -35,6 +35,7 @@
 #include "FaceTrackerLandmarks.h"
 #include "FaceTrackerPredictor.h"
 #include "ofGeometry.h"
+#include "ofEvents.h"
 #include "ofThread.h"
 #include "ofxCv.h"
 
