@@ -1,9 +1,16 @@
 #include "ofApp.h"
 
 // ---------------------------------------------------------------------------
-// Start-up, in its fixed order
+// Start-up, in its fixed order. The landmark model, the slowest file to read,
+// is read on a worker thread from the start and taken over at the tracker's
+// step. Everything else, the kit's and OpenGL's work included, stays on the
+// main thread. When an earlier step fails, leaving setup() waits for the read
+// to end (the future's destructor) and drops its result: no thread outlives it.
 
 void ofApp::setup() {
+    std::future<FaceTrackerModel> landmarkModel =
+        std::async(std::launch::async, FaceTrackerModel::load,
+                   ofToDataPath("model/shape_predictor_68_face_landmarks.dat"));
     setupVersion();
     setupWindow();
     setupGallery();
@@ -17,7 +24,7 @@ void ofApp::setup() {
     grid.updateFBO();
     setupPickedPortraitGeometry();
     setupRecognizer();
-    setupTracker();
+    setupTracker(landmarkModel);
     facesReset = false;
     resetFaces();
     setupLivePortrait();

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <iosfwd>
 #include <string>
 #include <variant>
@@ -252,7 +253,9 @@ private:
     void clampLiveZoom();
     void setupPickedPortraitGeometry();
     void setupRecognizer();
-    void setupTracker();
+    // Takes the landmark model read in the background over into the tracker,
+    // waiting for it if need be; the read's error is raised here.
+    void setupTracker(std::future<FaceTrackerModel>& landmarkModel);
     void setupLivePortrait();
     void setupStages();
     void loadInfoText();
