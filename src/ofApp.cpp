@@ -1,16 +1,17 @@
 #include "ofApp.h"
 
 // ---------------------------------------------------------------------------
-// Start-up, in its fixed order. The landmark model, the slowest file to read,
-// is read on a worker thread from the start and taken over at the tracker's
-// step. Everything else, the kit's and OpenGL's work included, stays on the
-// main thread. When an earlier step fails, leaving setup() waits for the read
-// to end (the future's destructor) and drops its result: no thread outlives it.
+// Start-up, in its fixed order. The two slowest files, the landmark model and
+// the stored recognition model, are read on worker threads from the start
+// (while the names are printed with their pauses, say) and taken over at their
+// own steps, where a read's error is raised. Everything else, the kit's and
+// OpenGL's work included, stays on the main thread. When a step fails, leaving
+// setup() waits for the reads still running (the futures' destructors) and
+// drops their results: no thread outlives it.
 
 void ofApp::setup() {
-    std::future<FaceTrackerModel> landmarkModel =
-        std::async(std::launch::async, FaceTrackerModel::load,
-                   ofToDataPath("model/shape_predictor_68_face_landmarks.dat"));
+    std::future<FaceTrackerModel> landmarkModel = startReadingLandmarkModel();
+    std::future<FaceRecognizer::StoredModel> storedModel = startReadingStoredModel();
     setupVersion();
     setupWindow();
     setupGallery();
@@ -23,7 +24,7 @@ void ofApp::setup() {
     clampLiveZoom();
     grid.updateFBO();
     setupPickedPortraitGeometry();
-    setupRecognizer();
+    setupRecognizer(storedModel);
     setupTracker(landmarkModel);
     facesReset = false;
     resetFaces();

@@ -252,10 +252,12 @@ private:
     void setupFonts();
     void clampLiveZoom();
     void setupPickedPortraitGeometry();
-    void setupRecognizer();
-    // Takes the landmark model read in the background over into the tracker,
-    // waiting for it if need be; the read's error is raised here.
+    void setupRecognizer(std::future<FaceRecognizer::StoredModel>& storedModel);
     void setupTracker(std::future<FaceTrackerModel>& landmarkModel);
+    // Reads begun at the top of setup() on a worker thread each, with no
+    // output; the steps above take their results over, on the main thread.
+    static std::future<FaceTrackerModel> startReadingLandmarkModel();
+    static std::future<FaceRecognizer::StoredModel> startReadingStoredModel();
     void setupLivePortrait();
     void setupStages();
     void loadInfoText();

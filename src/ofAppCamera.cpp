@@ -13,6 +13,11 @@
 // ---------------------------------------------------------------------------
 // Start-up
 
+std::future<FaceTrackerModel> ofApp::startReadingLandmarkModel() {
+    return std::async(std::launch::async, FaceTrackerModel::load,
+                      ofToDataPath("model/shape_predictor_68_face_landmarks.dat"));
+}
+
 // Hands the landmark model to the tracker and starts the detector thread. A
 // missing model is reported by the tracker, an unreadable one by get().
 void ofApp::setupTracker(std::future<FaceTrackerModel>& landmarkModel) {
