@@ -243,7 +243,7 @@ private:
     // Start-up, in the order setup() runs them
     void setupVersion();
     void setupWindow();
-    void setupGallery();
+    void setupGallery(std::future<imageGrid::decodedPortraits>& portraits);
     void setupPanels();
     void afterPanelsLoaded();
     void freezeRotation();
@@ -257,6 +257,7 @@ private:
     // Reads begun at the top of setup() on a worker thread each, with no
     // output; the steps above take their results over, on the main thread.
     static std::future<FaceTrackerModel> startReadingLandmarkModel();
+    static std::future<imageGrid::decodedPortraits> startDecodingPortraits();
     static std::future<FaceRecognizer::StoredModel> startReadingStoredModel();
     void setupLivePortrait();
     void setupStages();

@@ -3,6 +3,8 @@
 #include "ofFileUtils.h"
 #include "ofUtils.h"
 
+#include <future>
+
 namespace {
 
 // The lines of a text, each trimmed, joined by single spaces.
@@ -16,13 +18,17 @@ std::string oneLine(const std::string& text) {
 
 }  // namespace
 
+// The two reads take about as long as each other, so the detector's runs on
+// a thread of its own beside the landmark model's. Leaving by an error waits
+// for it (the future's destructor).
 FaceTrackerModel FaceTrackerModel::load(const std::string& landmarkModelPath) {
     FaceTrackerModel model;
     model.path = landmarkModelPath;
-    model.faceDetector = dlib::get_frontal_face_detector();
     const ofFile modelFile(landmarkModelPath, ofFile::ReadOnly, true);
     model.found = modelFile.exists();
     if (!model.found) return model;
+    std::future<dlib::frontal_face_detector> detector =
+        std::async(std::launch::async, [] { return dlib::get_frontal_face_detector(); });
     try {
         dlib::deserialize(modelFile.path()) >> model.landmarkPredictor;
     } catch (const dlib::serialization_error& e) {
@@ -30,6 +36,7 @@ FaceTrackerModel FaceTrackerModel::load(const std::string& landmarkModelPath) {
         throw dlib::serialization_error("FaceTracker: landmark model " + landmarkModelPath +
                                         " cannot be read: " + oneLine(e.what()));
     }
+    model.faceDetector = detector.get();
     return model;
 }
 

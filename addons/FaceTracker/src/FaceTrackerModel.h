@@ -9,6 +9,8 @@
 // Thread safety
 // - load() may run on any thread, several at once: it reads only its own file
 //   and dlib's built-in detector data, and writes no log and no shared state.
+//   It reads the detector on a second thread of its own, beside the landmark
+//   model, and returns (or throws) only after that thread has ended.
 // - An object belongs to one thread at a time: the one that loaded it until it
 //   is handed over (through a future, say), then the thread that moves it into
 //   FaceTracker::setup, which is the main thread.
@@ -22,10 +24,11 @@
 class FaceTrackerModel {
 public:
     // Reads the landmark model at landmarkModelPath (a data path, as given to
-    // FaceTracker::setup). A missing file is no error here: isFound() is
-    // false and FaceTracker::setup reports it where the set-up happens. A file
-    // that is not a dlib shape predictor throws dlib::serialization_error
-    // naming the path, with dlib's own text on the same line.
+    // FaceTracker::setup) and the face detector. A missing file is no error
+    // here: isFound() is false, nothing is read, and FaceTracker::setup
+    // reports it where the set-up happens. A file that is not a dlib shape
+    // predictor throws dlib::serialization_error naming the path, with dlib's
+    // own text on the same line.
     static FaceTrackerModel load(const std::string& landmarkModelPath);
 
     const std::string& getPath() const;                    // as given to load()
