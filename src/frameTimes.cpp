@@ -10,7 +10,11 @@ void frameTimes::openFromEnvironment() {
     const char* path = std::getenv("OSTRAVANA_FRAME_TIMES");
     if (!path || !*path || file) return;
     file = std::fopen(path, "w");
-    if (file) std::fputs("time\tface\tupdate\tdraw\tprepare\ttracking\tcrop\trecognition\tstages\tgrid\n", file);
+    if (!file) return;
+    // Line by line, so that a reader sees each turn as it ends (the start-up
+    // bench waits for the first one).
+    std::setvbuf(file, nullptr, _IOLBF, BUFSIZ);
+    std::fputs("time\tface\tupdate\tdraw\tprepare\ttracking\tcrop\trecognition\tstages\tgrid\n", file);
 }
 
 void frameTimes::endTurn(float now, bool face) {

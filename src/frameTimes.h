@@ -1,7 +1,8 @@
 #pragma once
 // Per-turn timing of the application's stages for measuring the frame budget.
 // When the environment variable OSTRAVANA_FRAME_TIMES names a file, every
-// turn appends one line to it: the time since launch in seconds, whether a
+// turn appends one line to it, written out as the turn ends (the start-up
+// bench waits for the first): the time since launch in seconds, whether a
 // face was found, then the whole
 // update and draw and each stage within them, in milliseconds. Otherwise
 // nothing is measured or written.

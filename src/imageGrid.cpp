@@ -2,6 +2,8 @@
 
 #include "fonts.h"
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -37,6 +39,10 @@ imageGrid::~imageGrid() {
 }
 
 void imageGrid::setup(int cols, int rows) {
+    setup(cols, rows, [] { return decodedPortraits(); });
+}
+
+void imageGrid::setup(int cols, int rows, const std::function<decodedPortraits()>& decoded) {
     loadFonts();
     loadStudentNames();
     numberOfImages = recognitionStats::studentCount;
@@ -52,7 +58,7 @@ void imageGrid::setup(int cols, int rows) {
     smallPortraitHeight = small.height;
     smallWidthMargin = small.widthMargin;
     smallHeightMargin = small.heightMargin;
-    loadPortraits(files, small.imageWidth, small.imageHeight);
+    loadPortraits(files, small.imageWidth, small.imageHeight, decoded());
     setDrawExtra(true);
     std::cout << "imageGrid::setup " << std::endl;
 }
@@ -114,12 +120,40 @@ smallCellSize imageGrid::smallCellFor(float windowWidth, int columns) {
     return small;
 }
 
-// A portrait that does not decode stays empty, full size and small.
-void imageGrid::loadPortraits(const std::vector<std::string>& files, int smallWidth, int smallHeight) {
+// The same listing as listPortraits(), silently: a folder that is missing or
+// short gives nothing, and only regular files with an image signature are
+// decoded, so that the kit's error for any other entry comes at set-up. (One
+// that still fails to decode is kept empty: its error comes early, once.)
+imageGrid::decodedPortraits imageGrid::decodePortraits() {
+    decodedPortraits decoded;
+    std::error_code error;
+    if (!std::filesystem::is_directory(ofToDataPath(portraitFolder, true), error)) return decoded;
+    ofDirectory dir;
+    dir.listDir(portraitFolder);
+    if (dir.size() < static_cast<std::size_t>(recognitionStats::studentCount)) return decoded;
+    for (int i = 0; i < recognitionStats::studentCount; ++i) {
+        const std::string path = ofToDataPath(portraitFolder + dir.getName(i), true);
+        if (!std::filesystem::is_regular_file(path, error) || !cv::haveImageReader(path)) continue;
+        ofImage image;
+        image.load(path);
+        decoded.emplace(dir.getName(i), image);
+    }
+    return decoded;
+}
+
+// A portrait that does not decode stays empty, full size and small. Those
+// decoded ahead are taken as they are.
+void imageGrid::loadPortraits(const std::vector<std::string>& files, int smallWidth, int smallHeight,
+                              const decodedPortraits& decoded) {
     ofImage scratch;
     for (const std::string& file : files) {
         scratch.clear();
-        scratch.load(portraitFolder + file);
+        const auto ahead = decoded.find(file);
+        if (ahead != decoded.end()) {
+            scratch = ahead->second;
+        } else {
+            scratch.load(portraitFolder + file);
+        }
         images.push_back(scratch);
         portraitPositions.emplace_back(0, 0, 0);
         if (scratch.isAllocated()) scratch.resize(smallWidth, smallHeight);

@@ -5,6 +5,8 @@
 #include "ofxFontStash.h"
 #include "recognitionStats.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,8 +40,21 @@ public:
     imageGrid(const imageGrid&) = delete;                  // the watchers point at this grid
     imageGrid& operator=(const imageGrid&) = delete;
 
+    // Portraits decoded ahead of set-up, by file name in the portrait folder.
+    using decodedPortraits = std::map<std::string, ofImage>;
+    // Decodes the portraits that setup() loads, on any thread: no GL (an
+    // image makes its texture at its first draw), no output. Entries that
+    // OpenCV does not take for image files are left out, and so is
+    // everything when the folder is missing or short: setup() loads those in
+    // place, where their errors are reported as without a read ahead. Only a
+    // file that looks like an image but does not decode is logged here.
+    static decodedPortraits decodePortraits();
+
     // Set-up and per-turn reaction to changed settings
     void setup(int cols, int rows);                        // fonts, names, portraits, geometry; throws when portraits are missing
+    // The same, taking the portraits that decoded() hands over (a read ahead,
+    // say), called where the portraits are loaded.
+    void setup(int cols, int rows, const std::function<decodedPortraits()>& decoded);
     void loadStudentNames();                               // names.txt, one "first:last" per non-empty line
     void update();
     void updateFBO();                                      // writes the cell positions and draws the grid
@@ -100,7 +115,8 @@ public:
 
 private:
     void loadFonts();
-    void loadPortraits(const std::vector<std::string>& files, int smallWidth, int smallHeight);
+    void loadPortraits(const std::vector<std::string>& files, int smallWidth, int smallHeight,
+                       const decodedPortraits& decoded);
     std::vector<std::string> listPortraits() const;
 
     ofVec3f cellCorner(int column, int row) const;

@@ -1,12 +1,21 @@
 #include "ofApp.h"
 
 // ---------------------------------------------------------------------------
-// Start-up, in its fixed order
+// Start-up, in its fixed order. The slowest files, the landmark model, the
+// portraits and the stored recognition model, are read on worker threads from
+// the start (while the names are printed with their pauses, say) and taken
+// over at their own steps, where a read's error is raised. Everything else,
+// the kit's and OpenGL's work (textures) included, stays on the main thread.
+// When a step fails, leaving setup() waits for the reads still running (the
+// futures' destructors) and drops their results: no thread outlives it.
 
 void ofApp::setup() {
+    std::future<FaceTrackerModel> landmarkModel = startReadingLandmarkModel();
+    std::future<imageGrid::decodedPortraits> portraits = startDecodingPortraits();
+    std::future<FaceRecognizer::StoredModel> storedModel = startReadingStoredModel();
     setupVersion();
     setupWindow();
-    setupGallery();
+    setupGallery(portraits);
     setupPanels();
     afterPanelsLoaded();
     freezeRotation();
@@ -16,8 +25,8 @@ void ofApp::setup() {
     clampLiveZoom();
     grid.updateFBO();
     setupPickedPortraitGeometry();
-    setupRecognizer();
-    setupTracker();
+    setupRecognizer(storedModel);
+    setupTracker(landmarkModel);
     facesReset = false;
     resetFaces();
     setupLivePortrait();

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <iosfwd>
 #include <string>
 #include <variant>
@@ -230,7 +231,7 @@ private:
     // Start-up, in the order setup() runs them
     void setupVersion();
     void setupWindow();
-    void setupGallery();
+    void setupGallery(std::future<imageGrid::decodedPortraits>& portraits);
     void setupPanels();
     void afterPanelsLoaded();
     void freezeRotation();
@@ -239,8 +240,13 @@ private:
     void setupFonts();
     void clampLiveZoom();
     void setupPickedPortraitGeometry();
-    void setupRecognizer();
-    void setupTracker();
+    void setupRecognizer(std::future<FaceRecognizer::StoredModel>& storedModel);
+    void setupTracker(std::future<FaceTrackerModel>& landmarkModel);
+    // Reads begun at the top of setup() on a worker thread each, with no
+    // output; the steps above take their results over, on the main thread.
+    static std::future<FaceTrackerModel> startReadingLandmarkModel();
+    static std::future<imageGrid::decodedPortraits> startDecodingPortraits();
+    static std::future<FaceRecognizer::StoredModel> startReadingStoredModel();
     void setupLivePortrait();
     void setupStages();
     void loadInfoText();

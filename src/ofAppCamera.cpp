@@ -13,9 +13,15 @@
 // ---------------------------------------------------------------------------
 // Start-up
 
-// Loads the landmark model and starts the detector thread.
-void ofApp::setupTracker() {
-    tracker.setup(ofToDataPath("model/shape_predictor_68_face_landmarks.dat", true));
+std::future<FaceTrackerModel> ofApp::startReadingLandmarkModel() {
+    return std::async(std::launch::async, FaceTrackerModel::load,
+                      ofToDataPath("model/shape_predictor_68_face_landmarks.dat", true));
+}
+
+// Hands the landmark model to the tracker and starts the detector thread. A
+// missing model is reported by the tracker, an unreadable one by get().
+void ofApp::setupTracker(std::future<FaceTrackerModel>& landmarkModel) {
+    tracker.setup(landmarkModel.get());
 }
 
 // ---------------------------------------------------------------------------

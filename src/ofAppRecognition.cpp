@@ -10,12 +10,23 @@
 
 #include <iostream>
 
+namespace {
+constexpr int trainingFaces = 500;                         // training images and stored model of the recognizer
+const char* const trainingFolder = "Pemdrix_rot+crop";
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Start-up
 
-// Loads the training images and the stored model, then sizes the face crop.
-void ofApp::setupRecognizer() {
-    recognizer.setup(500, true, "Pemdrix_rot+crop");
+std::future<FaceRecognizer::StoredModel> ofApp::startReadingStoredModel() {
+    return std::async(std::launch::async, FaceRecognizer::readStoredModel, trainingFaces,
+                      std::string(trainingFolder));
+}
+
+// Loads the training images and takes the stored model read in the background
+// over, waiting for it if need be, then sizes the face crop.
+void ofApp::setupRecognizer(std::future<FaceRecognizer::StoredModel>& storedModel) {
+    recognizer.setup(trainingFaces, true, trainingFolder, [&storedModel] { return storedModel.get(); });
     stats.setup(recognizer.getUniquePersonCount(), std::cout);
     faceImage.allocate(static_cast<int>(recognizer.getImageWidth()), static_cast<int>(recognizer.getImageHeight()),
                        OF_IMAGE_COLOR);

@@ -26,11 +26,17 @@ void ofApp::setupWindow() {
     ofEnableAlphaBlending();
 }
 
-// Throws when the portraits are missing: the installation cannot run without them.
-void ofApp::setupGallery() {
+std::future<imageGrid::decodedPortraits> ofApp::startDecodingPortraits() {
+    return std::async(std::launch::async, imageGrid::decodePortraits);
+}
+
+// Throws when the portraits are missing: the installation cannot run without
+// them. The portraits decoded in the background are taken over, waiting for
+// them if need be.
+void ofApp::setupGallery(std::future<imageGrid::decodedPortraits>& portraits) {
     grid.gridColumns = 8;
     grid.gridRows = 6;
-    grid.setup(8, 6);
+    grid.setup(8, 6, [&portraits] { return portraits.get(); });
     grid.setStatistics(&stats);
     pickedPortrait.setup();
 }

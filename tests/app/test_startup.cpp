@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -37,6 +38,12 @@ ofVideoDevice device(int id, const std::string& name, bool available = true) {
     d.deviceName = name;
     d.bAvailable = available;
     return d;
+}
+
+int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 const std::string notFaceTime = "found a camera that is not a FaceTime camera; i.e. not a build in camera";
@@ -295,15 +302,76 @@ TEST_F(Startup, MissingPortraitsStopTheStartup) {
     }
 }
 
-TEST_F(Startup, MissingFaceModelsStopTheStartup) {
-    for (const char* file : {"model_eigen_500_Pemdrix_rot+crop.yml", "model/shape_predictor_68_face_landmarks.dat"}) {
-        SCOPED_TRACE(file);
+// A bad face model ends the start-up at its own step with an error naming the
+// file, whether it is read in order or on a worker from the start of set-up.
+TEST_F(Startup, BadFaceModelStopsTheStartupAtItsStep) {
+    const std::string landmarkFile = "model/shape_predictor_68_face_landmarks.dat";
+    const std::string storedModel = "model_eigen_500_Pemdrix_rot+crop.yml";
+    const struct {
+        const char* what;
+        std::string file;
+        const char* content;                               // nullptr: the file is missing
+        std::string says;
+        std::string lastLine;                              // the last start-up line before the stop
+        int trackerErrors;                                 // the tracker's error lines on standard error
+    } cases[] = {
+        {"stored model missing", storedModel, nullptr, "File can't be opened for reading!",
+         "model .yml supposedly existing", 0},
+        {"landmark model missing", landmarkFile, nullptr, "landmark model not found", "lookUpTable.size 3", 1},
+        {"landmark model not dlib's", landmarkFile, "not a shape predictor\n", "cannot be read",
+         "lookUpTable.size 3", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         DataFolder fresh;
         fresh.addStartupFiles();
-        std::filesystem::remove(fresh.path(file));
+        std::filesystem::remove(fresh.path(c.file));         // a link to a shared copy: never written through
+        if (c.content) fresh.write(c.file, c.content);
         apptest::AppPtr app = apptest::newApp();
         CoutCapture capture;
-        EXPECT_ANY_THROW(app->setup());
-        EXPECT_EQ(capture.text().find("load info text"), std::string::npos) << "stops before the information text";
+        testing::internal::CaptureStderr();
+        std::string error;
+        try {
+            app->setup();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_NE(error.find(fresh.path(c.file).string()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        const std::vector<std::string> lines = apptest::splitLines(capture.text());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.lastLine) << capture.text();
+        const std::string notFound = "[ error ] FaceTracker: shape_predictor_68_face_landmarks.dat data file "
+                                     "not found at " + fresh.path(c.file).string() + ".\n";
+        EXPECT_EQ(countOf(logged, "FaceTracker"), c.trackerErrors) << logged;
+        EXPECT_EQ(countOf(logged, notFound), c.trackerErrors) << logged;
+        EXPECT_FALSE(app->tracker.isThreadRunning());
     }
+}
+
+// A step that fails before the tracker's ends the start-up with its own error:
+// the landmark model's read, begun on a worker, is waited for and its error dropped.
+TEST_F(Startup, EarlierFailureWinsOverTheLandmarkModelsError) {
+    DataFolder fresh;
+    fresh.addStartupFiles();
+    std::filesystem::remove_all(fresh.path("portraits"));
+    // The model is a link to the system's copy: the link goes, a file of its own comes.
+    std::filesystem::remove(fresh.path("model/shape_predictor_68_face_landmarks.dat"));
+    fresh.write("model/shape_predictor_68_face_landmarks.dat", "not a shape predictor\n");
+    apptest::AppPtr app = apptest::newApp();
+    CoutCapture capture;
+    testing::internal::CaptureStderr();
+    try {
+        app->setup();
+        ADD_FAILURE() << "start-up went on without portraits";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(fresh.path("portraits").string()), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::vector<std::string> lines = apptest::splitLines(capture.text());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "done loadStudentNames");
+    EXPECT_FALSE(app->tracker.isThreadRunning());
 }

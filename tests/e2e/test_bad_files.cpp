@@ -1,6 +1,7 @@
 // Bad files and faults, judged black-box on a copy of the installation whose
 // data folder has one entry spoilt. A missing or unusable required file ends
-// start-up with one "[ fatal ]" line naming it, a failure status and nothing
+// start-up at its own step (even the landmark model, read on a worker from the
+// start) with one "[ fatal ]" line naming it, a failure status and nothing
 // written; a bad optional file leaves the installation running; a settings
 // save into a read-only folder keeps the old files.
 
@@ -149,42 +150,47 @@ struct RequiredFault {
     std::function<void(const Installation&)> spoil;
     std::string named;                                     // the entry the error line names, in the data folder
     std::string says;                                      // and a part of its text
+    std::string stopsAfter;                                // how the last start-up line on standard output begins
 };
 
 void PrintTo(const RequiredFault& fault, std::ostream* out) { *out << fault.name; }
 
 const std::vector<RequiredFault> requiredFaults = {
-    {"PortraitsMissing", [](const Installation& c) { c.removeEntry("portraits"); }, "portraits", "is missing"},
-    {"Only42Portraits", [](const Installation& c) { c.ownFolder("portraits", 42); }, "portraits", "holds 42 entries"},
+    {"PortraitsMissing", [](const Installation& c) { c.removeEntry("portraits"); }, "portraits", "is missing",
+     "done loadStudentNames"},
+    {"Only42Portraits", [](const Installation& c) { c.ownFolder("portraits", 42); }, "portraits", "holds 42 entries",
+     "done loadStudentNames"},
     {"LandmarkModelMissing", [](const Installation& c) { fs::create_directory(c.removeEntry("model")); },
-     landmarkFile, "not found"},
+     landmarkFile, "not found", "lookUpTable.size "},
     {"LandmarkModelTruncated",
      [](const Installation& c) {
          fs::create_directory(c.removeEntry("model"));
          writeHead(dataDir / landmarkFile, c.dataEntry(landmarkFile), 1 << 20);
      },
-     landmarkFile, "cannot be read"},
+     landmarkFile, "cannot be read", "lookUpTable.size "},
     {"LandmarkModelNotDlib",
      [](const Installation& c) {
          fs::create_directory(c.removeEntry("model"));
          writeText(c.dataEntry(landmarkFile), "not a shape predictor\n");
      },
-     landmarkFile, "cannot be read"},
+     landmarkFile, "cannot be read", "lookUpTable.size "},
     {"StoredModelMissing", [](const Installation& c) { c.removeEntry(modelFile); }, modelFile,
-     "File can't be opened for reading!"},
+     "File can't be opened for reading!", "model .yml supposedly existing"},
     {"StoredModelNotYaml", [](const Installation& c) { writeText(c.removeEntry(modelFile), "garbage: [ 1, 2\n"); },
-     modelFile, ""},
+     modelFile, "", "model .yml supposedly existing"},
     {"StoredModelTruncated",
      [](const Installation& c) { writeHead(dataDir / modelFile, c.removeEntry(modelFile), 1 << 20); }, modelFile,
-     ""},
+     "", "model .yml supposedly existing"},
     {"StoredModelCutAfterItsProjections", modelCutAfterProjections, modelFile,
-     "is damaged: it holds 2 projections but 0 integer labels"},
-    {"StoredModelOfAnotherImageSize", modelOfAnotherSize, modelFile, "was made for faces of 10000 pixels"},
+     "is damaged: it holds 2 projections but 0 integer labels", "loaded 500 faces with model eigen"},
+    {"StoredModelOfAnotherImageSize", modelOfAnotherSize, modelFile, "was made for faces of 10000 pixels",
+     "loaded 500 faces with model eigen"},
     {"TrainingFolderMissing", [](const Installation& c) { c.removeEntry(trainingFolder); }, trainingFolder,
-     "gave 0 image(s)"},
+     "gave 0 image(s)", "loaded 500 faces with model eigen"},
     {"OneTrainingImage", [](const Installation& c) { c.ownFolder(trainingFolder, 1); }, trainingFolder,
-     "This demo needs at least 2 images to work."},
-    {"TrainingImageOfAnotherSize", trainingImageOfAnotherSize, trainingFolder, "with 1 channel(s), but"},
+     "This demo needs at least 2 images to work.", "loaded 500 faces with model eigen"},
+    {"TrainingImageOfAnotherSize", trainingImageOfAnotherSize, trainingFolder, "with 1 channel(s), but",
+     "dir.numFiles() 3"},
 };
 
 class RequiredFileFault : public ::testing::TestWithParam<RequiredFault> {};
@@ -206,6 +212,9 @@ TEST_P(RequiredFileFault, StopsStartUpWithOneErrorLineNamingItAndWritesNothing) 
     EXPECT_NE(fatal[0].find(copy.dataEntry(fault.named).string()), std::string::npos) << fatal[0];
     EXPECT_NE(fatal[0].find(fault.says), std::string::npos) << fatal[0];
     EXPECT_EQ(program.output().find("load info text"), std::string::npos) << "start-up did not end";
+    const std::vector<std::string> lines = splitLines(program.output());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind(fault.stopsAfter, 0), 0u) << "stops at its own step, after\n" << program.output();
     EXPECT_TRUE(snapshot(copy.dataEntry("")) == before) << "the data folder changed";
     EXPECT_TRUE(fs::is_empty(copy.dataEntry("GUIs")));
     EXPECT_FALSE(fs::exists(copy.dataEntry("settings.xml")));

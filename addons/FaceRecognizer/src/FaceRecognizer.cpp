@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -53,18 +55,36 @@ int matTypeOf(const ofPixels& pixels) {
     return CV_MAKETYPE(depth, static_cast<int>(pixels.getNumChannels()));
 }
 
+std::string storedModelPath(int maxFaces, const std::string& folder) {
+    return ofToDataPath("model_" + std::string(methodNames[0]) + "_" + std::to_string(maxFaces) + "_" + folder +
+                        ".yml");
+}
+
+// Every component is kept and every finite distance accepted, unless the
+// stored model says otherwise.
+FaceRecognizer::StoredModel newEigenfaces() { return cv::face::EigenFaceRecognizer::create(0, DBL_MAX); }
+
+// The model comes from readStored, which may hand over one read ahead; a file
+// that it could not read is read here by OpenCV's own reader, which says why.
 // OpenCV's errors (such as "File can't be opened for reading!" for a missing
 // file) are raised again with the same code, naming the model file.
-void readModel(cv::face::BasicFaceRecognizer& model, const std::string& path, int maxFaces,
-               const std::string& methodName) {
+FaceRecognizer::StoredModel readModel(const std::function<FaceRecognizer::StoredModel()>& readStored,
+                                      const std::string& path, int maxFaces, const std::string& methodName) {
     ofLogNotice() << "try top load model from " << path;
     std::cout << "model .yml supposedly existing" << std::endl;
+    FaceRecognizer::StoredModel stored;
     try {
-        readEigenfacesModel(model, path);
+        stored = readStored();
+        if (stored.empty()) {
+            stored = newEigenfaces();
+            stored->read(path);
+        }
     } catch (const cv::Exception& e) {
         cv::error(e.code, "stored model " + path + ": " + e.err, e.func.c_str(), e.file.c_str(), e.line);
     }
+    CV_Assert(!stored.empty());
     std::cout << "loaded " << maxFaces << " faces with model " << methodName << std::endl;
+    return stored;
 }
 
 // What makes a read model unusable for prediction, or an empty text. A file
@@ -133,11 +153,23 @@ FaceRecognizer::FaceRecognizer() = default;
 
 FaceRecognizer::~FaceRecognizer() = default;
 
+FaceRecognizer::StoredModel FaceRecognizer::readStoredModel(int maxFaces, const std::string& folder) {
+    EigenfacesContents contents;
+    if (!readEigenfacesFile(storedModelPath(maxFaces, folder), contents)) return StoredModel();
+    const StoredModel stored = newEigenfaces();
+    installEigenfaces(*stored, std::move(contents));
+    return stored;
+}
+
 void FaceRecognizer::setup(int maxFaces, bool loadModel, std::string folder) {
+    setup(maxFaces, loadModel, folder, [maxFaces, folder] { return readStoredModel(maxFaces, folder); });
+}
+
+void FaceRecognizer::setup(int maxFaces, bool loadModel, std::string folder,
+                           const std::function<StoredModel()>& readStored) {
     methodId = 0;
     methodName = methodNames[methodId];
-    // Keep every component; accept every finite distance.
-    const cv::Ptr<cv::face::EigenFaceRecognizer> eigenfaces = cv::face::EigenFaceRecognizer::create(0, DBL_MAX);
+    StoredModel eigenfaces = newEigenfaces();
     model = eigenfaces;
     search.clear();
     this->maxFaces = maxFaces;
@@ -146,10 +178,10 @@ void FaceRecognizer::setup(int maxFaces, bool loadModel, std::string folder) {
 
     loadTrainingImages(folder, maxFaces);
 
-    const std::string modelPath =
-        ofToDataPath("model_" + methodName + "_" + std::to_string(maxFaces) + "_" + folder + ".yml");
+    const std::string modelPath = storedModelPath(maxFaces, folder);
     if (loadModel) {
-        readModel(*eigenfaces, modelPath, maxFaces, methodName);
+        eigenfaces = readModel(readStored, modelPath, maxFaces, methodName);
+        model = eigenfaces;
         checkReadModel(*eigenfaces, modelPath, ofToDataPath(folder), trainingMats);
     } else {
         trainModel(*model, modelPath, maxFaces, methodName, trainingMats, trainingLabels);

@@ -11,9 +11,13 @@
 // Set-up ends with an error naming the file for a model that cannot be read,
 // that is incomplete, or that was made for faces of another size.
 //
-// Thread safety: none. Every operation runs on the main thread; the object
-// is not shared with other threads. Reading the model and predicting spread
-// their own work over OpenCV's worker threads and return when it is done.
+// Thread safety: none for the object. Every operation runs on the main
+// thread; the object is not shared with other threads. readStoredModel alone,
+// a static function that touches no recognizer and writes no output, may run
+// on any thread, so that the stored model can be read ahead of set-up; setup
+// calls the reader it is given on its own thread. Reading the model and
+// predicting spread their own work over OpenCV's worker threads and return
+// when it is done.
 //
 // Not copyable: the training matrices point into the training images' pixels.
 
@@ -25,6 +29,7 @@
 
 #include "EigenfacesSearch.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,17 @@ public:
 
     // Set-up (once, at start-up)
     void setup(int maxFaces, bool loadModel, std::string folder);   // training set, then stored or new model
+    // The stored model that setup(maxFaces, true, folder) reads, read on any
+    // thread and without output by the reader for OpenCV's layout
+    // (EigenfacesFile.h): "model_eigen_<maxFaces>_<folder>.yml" in the data
+    // folder. Empty when that reader cannot take the file (missing, damaged,
+    // another layout): setup then reads it with OpenCV's reader, which reports why.
+    using StoredModel = cv::Ptr<cv::face::EigenFaceRecognizer>;
+    static StoredModel readStoredModel(int maxFaces, const std::string& folder);
+    // The same set-up, taking the stored model from readStored (a model read
+    // ahead, say), called where the model is read: its result and any error it
+    // raises count as the read's.
+    void setup(int maxFaces, bool loadModel, std::string folder, const std::function<StoredModel()>& readStored);
     void loadTrainingImages(std::string path, int maxFaces);        // folder in the data folder
 
     // Prediction

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -24,15 +25,6 @@ const FaceTrackerLandmarks::Feature drawnFeatures[] = {
     FaceTrackerLandmarks::RIGHT_BROW,  FaceTrackerLandmarks::NOSE_RIDGE,  FaceTrackerLandmarks::NOSE_BOTTOM,
     FaceTrackerLandmarks::MOUTH_INNER, FaceTrackerLandmarks::MOUTH_OUTER, FaceTrackerLandmarks::JAWLINE,
 };
-
-// The lines of a text, each trimmed, joined by single spaces.
-std::string oneLine(const std::string& text) {
-    std::string joined;
-    for (const std::string& line : ofSplitString(text, "\n", true, true)) {
-        joined += (joined.empty() ? "" : " ") + line;
-    }
-    return joined;
-}
 
 // Locks a mutex only when asked: the detection pass runs locked on the worker
 // and unlocked inside update() when not threaded.
@@ -100,24 +92,21 @@ FaceTracker::~FaceTracker() {
 }
 
 void FaceTracker::setup(std::string landmarkModelPath) {
-    ofAddListener(ofEvents().exit, this, &FaceTracker::exitEvent, OF_EVENT_ORDER_AFTER_APP);
-    faceDetector = dlib::get_frontal_face_detector();
+    setup(FaceTrackerModel::load(landmarkModelPath));
+}
 
-    ofFile modelFile(landmarkModelPath, ofFile::ReadOnly, true);
-    if (!modelFile.exists()) {
+void FaceTracker::setup(FaceTrackerModel models) {
+    ofAddListener(ofEvents().exit, this, &FaceTracker::exitEvent, OF_EVENT_ORDER_AFTER_APP);
+    if (!models.isFound()) {
+        const ofFile modelFile(models.getPath(), ofFile::ReadOnly, true);
         ofLogError("FaceTracker") << "shape_predictor_68_face_landmarks.dat data file not found at "
                                   << modelFile.getAbsolutePath() << "." << "\n\n"
                                   << "Please download and extract it from "
                                   << "http://dlib.net/files/shape_predictor_68_face_landmarks.dat.bz2";
-        throw std::runtime_error("FaceTracker: landmark model not found: " + landmarkModelPath);
+        throw std::runtime_error("FaceTracker: landmark model not found: " + models.getPath());
     }
-    try {
-        dlib::deserialize(modelFile.path()) >> landmarkPredictor;
-    } catch (const dlib::serialization_error& e) {
-        // dlib's text spans several lines; start-up errors are reported as one.
-        throw dlib::serialization_error("FaceTracker: landmark model " + landmarkModelPath +
-                                        " cannot be read: " + oneLine(e.what()));
-    }
+    faceDetector = std::move(models.faceDetector);
+    landmarkPredictor = std::move(models.landmarkPredictor);
 
     // Set before the worker exists, so that it never sees the default.
     faceRectTracker.setMaximumDistance(labelKeepDistance);

@@ -8,6 +8,8 @@
 // - Main thread: the constructor, setup(), update() (gray conversion and the
 //   landmark pass), every query and drawing call, exitEvent() and the
 //   destructor.
+// - Any thread, before setup(): FaceTrackerModel::load, which reads the
+//   models that setup() then takes over (FaceTrackerModel.h).
 // - Worker thread, started by setup(): threadedFunction(), which runs the
 //   detection pass (dlib's HOG face detector) whenever a new frame waits.
 // - frameMutex, the only lock, guards grayImage, detectionRoi and
@@ -34,6 +36,7 @@
 #include "FaceTrackerInstance.h"
 #include "FaceTrackerLandmarks.h"
 #include "FaceTrackerPredictor.h"
+#include "FaceTrackerModel.h"
 #include "ofGeometry.h"
 #include "ofEvents.h"
 #include "ofThread.h"
@@ -56,6 +59,9 @@ public:
     // Loads the landmark model, starts the worker. Throws when the model is
     // missing (std::runtime_error, after logging) or unreadable (dlib::serialization_error).
     void setup(std::string landmarkModelPath);
+    // The same with models loaded ahead (FaceTrackerModel::load, on any
+    // thread): takes them over, or logs and throws as above for a missing file.
+    void setup(FaceTrackerModel models);
     void exitEvent(ofEventArgs& args);                     // the kit's exit event: stops the worker
 
     // ---------------------------------------------------------------------
