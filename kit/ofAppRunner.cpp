@@ -3,6 +3,7 @@
 // that run a bounded loop.
 #include "ofAppRunner.h"
 
+#include "internal/ofInputDispatch.h"
 #include "internal/ofWindowGlfw.h"
 #include "ofEvents.h"
 #include "ofTesting.h"
@@ -15,6 +16,7 @@
 
 namespace {
 
+using ofKitDetail::inputDispatcher;
 using ofKitDetail::KitWindow;
 using ofKitDetail::kitWindow;
 
@@ -68,7 +70,7 @@ std::exception_ptr runGuarded(F&& f) {
 }
 
 bool loopShouldEnd(KitWindow& window) {
-    return exitRequested.load() || stopSignalled.load() || window.input().escapePressed() || window.closeRequested();
+    return exitRequested.load() || stopSignalled.load() || inputDispatcher().escapePressed() || window.closeRequested();
 }
 
 // Runs the app (turns < 0: until asked to stop), then the exit event, then
@@ -77,9 +79,9 @@ std::exception_ptr runApp(ofBaseApp* app, int turns) {
     KitWindow& window = kitWindow();
     if (!window.isOpen()) window.open(1024, 768, OF_WINDOW);
     exitRequested.store(false);
-    window.input().clearEscape();
+    inputDispatcher().clearEscape();
     window.clearCloseRequest();
-    window.input().setApp(app);
+    inputDispatcher().setApp(app);
     AppExitListener listener{app};
     ofAddListener(ofEvents().exit, &listener, &AppExitListener::onExit, OF_EVENT_ORDER_APP);
 
@@ -98,7 +100,7 @@ std::exception_ptr runApp(ofBaseApp* app, int turns) {
         ofEvents().exit.notify(args);
     });
     ofRemoveListener(ofEvents().exit, &listener, &AppExitListener::onExit, OF_EVENT_ORDER_APP);
-    window.input().setApp(handDrivenApp);
+    inputDispatcher().setApp(handDrivenApp);
     delete app;
     return error ? error : exitError;
 }
@@ -130,5 +132,5 @@ void ofTestRequestExit() { exitRequested.store(true); }
 
 void ofTestSetApp(ofBaseApp* app) {
     handDrivenApp = app;
-    kitWindow().input().setApp(app);
+    inputDispatcher().setApp(app);
 }

@@ -3,7 +3,6 @@
 #include "internal/ofInputDispatch.h"
 
 #include "internal/ofKeyTranslation.h"
-#include "internal/ofWindowGlfw.h"
 #include "ofAppRunner.h"
 #include "ofTesting.h"
 
@@ -12,6 +11,11 @@
 #include <utility>
 
 namespace ofKitDetail {
+
+InputDispatcher& inputDispatcher() {
+    static InputDispatcher dispatcher;
+    return dispatcher;
+}
 
 void InputDispatcher::key(int glfwKey, int action, int mods) {
     if (isModifierKey(glfwKey)) {
@@ -112,20 +116,20 @@ bool InputDispatcher::shift() const { return held(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_
 }  // namespace ofKitDetail
 
 using ofKitDetail::InputDispatcher;
-using ofKitDetail::kitWindow;
+using ofKitDetail::inputDispatcher;
 
 ofEvent<ofMouseEventArgs>& ofKitMouseEvents() {
     static ofEvent<ofMouseEventArgs> events;
     return events;
 }
 
-bool ofGetKeyPressed(int key) { return kitWindow().input().isPressed(key); }
+bool ofGetKeyPressed(int key) { return inputDispatcher().isPressed(key); }
 
 // ---------------------------------------------------------------------------
 // Test hooks: the same dispatch as the window's callbacks.
 
 void ofTestSetModifiers(bool control, bool alt, bool shift) {
-    InputDispatcher& input = kitWindow().input();
+    InputDispatcher& input = inputDispatcher();
     const int current = input.modifierMods();
     const std::pair<int, int> keys[] = {{GLFW_MOD_CONTROL, GLFW_KEY_LEFT_CONTROL},
                                         {GLFW_MOD_ALT, GLFW_KEY_LEFT_ALT},
@@ -138,7 +142,7 @@ void ofTestSetModifiers(bool control, bool alt, bool shift) {
 }
 
 void ofTestKeyPressed(int key) {
-    InputDispatcher& input = kitWindow().input();
+    InputDispatcher& input = inputDispatcher();
     const ofKitDetail::KeyStroke stroke = ofKitDetail::keyStrokeFor(key);
     const int mods = input.modifierMods() | stroke.requiredMods;
     input.key(stroke.key, GLFW_PRESS, mods);
@@ -147,20 +151,20 @@ void ofTestKeyPressed(int key) {
 }
 
 void ofTestKeyReleased(int key) {
-    InputDispatcher& input = kitWindow().input();
+    InputDispatcher& input = inputDispatcher();
     const ofKitDetail::KeyStroke stroke = ofKitDetail::keyStrokeFor(key);
     input.key(stroke.key, GLFW_RELEASE, input.modifierMods() | stroke.requiredMods);
 }
 
 void ofTestMouseMoved(int x, int y) {
-    kitWindow().input().mouse(ofMouseEventArgs::Moved, static_cast<float>(x), static_cast<float>(y), 0);
+    inputDispatcher().mouse(ofMouseEventArgs::Moved, static_cast<float>(x), static_cast<float>(y), 0);
 }
 void ofTestMousePressed(int x, int y, int button) {
-    kitWindow().input().mouse(ofMouseEventArgs::Pressed, static_cast<float>(x), static_cast<float>(y), button);
+    inputDispatcher().mouse(ofMouseEventArgs::Pressed, static_cast<float>(x), static_cast<float>(y), button);
 }
 void ofTestMouseDragged(int x, int y, int button) {
-    kitWindow().input().mouse(ofMouseEventArgs::Dragged, static_cast<float>(x), static_cast<float>(y), button);
+    inputDispatcher().mouse(ofMouseEventArgs::Dragged, static_cast<float>(x), static_cast<float>(y), button);
 }
 void ofTestMouseReleased(int x, int y, int button) {
-    kitWindow().input().mouse(ofMouseEventArgs::Released, static_cast<float>(x), static_cast<float>(y), button);
+    inputDispatcher().mouse(ofMouseEventArgs::Released, static_cast<float>(x), static_cast<float>(y), button);
 }

@@ -4,6 +4,7 @@
 
 #include "internal/ofGLContext.h"
 #include "internal/ofGLGuards.h"
+#include "internal/ofInputDispatch.h"
 #include "internal/ofKitInternal.h"
 #include "ofTesting.h"
 #include "ofUtils.h"
@@ -113,22 +114,22 @@ void KitWindow::installCallbacks() {
     });
     glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int mods) {
         auto* k = static_cast<KitWindow*>(glfwGetWindowUserPointer(w));
-        k->guarded([&] { k->dispatcher.key(key, action, mods); });
+        k->guarded([&] { inputDispatcher().key(key, action, mods); });
     });
     glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int codepoint) {
         auto* k = static_cast<KitWindow*>(glfwGetWindowUserPointer(w));
-        k->guarded([&] { k->dispatcher.character(codepoint); });
+        k->guarded([&] { inputDispatcher().character(codepoint); });
     });
     glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
         auto* k = static_cast<KitWindow*>(glfwGetWindowUserPointer(w));
-        k->guarded([&] { k->dispatcher.cursor(k->toFramebufferX(x), k->toFramebufferY(y)); });
+        k->guarded([&] { inputDispatcher().cursor(k->toFramebufferX(x), k->toFramebufferY(y)); });
     });
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
         auto* k = static_cast<KitWindow*>(glfwGetWindowUserPointer(w));
         double x = 0, y = 0;
         glfwGetCursorPos(w, &x, &y);
         const auto type = action == GLFW_PRESS ? ofMouseEventArgs::Pressed : ofMouseEventArgs::Released;
-        k->guarded([&] { k->dispatcher.mouse(type, k->toFramebufferX(x), k->toFramebufferY(y), button); });
+        k->guarded([&] { inputDispatcher().mouse(type, k->toFramebufferX(x), k->toFramebufferY(y), button); });
     });
 }
 

@@ -45,4 +45,7 @@ private:
     bool escape = false;
 };
 
+// The one dispatcher: the window's callbacks, the main loop and the test hooks share it.
+InputDispatcher& inputDispatcher();
+
 }  // namespace ofKitDetail

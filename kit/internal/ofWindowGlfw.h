@@ -1,8 +1,7 @@
 #pragma once
-// Kit-private window back end: the one GLFW window with its GL context, sizes,
-// frame counters and the input dispatcher its callbacks feed. Main thread only.
+// Kit-private window back end: the one GLFW window with its GL context, sizes
+// and frame counters; its callbacks feed the input dispatcher. Main thread only.
 
-#include "internal/ofInputDispatch.h"
 #include "ofAppRunner.h"
 #include "ofPixels.h"
 
@@ -42,7 +41,6 @@ public:
     uint64_t frameNum() const { return frames; }
     float frameRate() const { return rate; }
 
-    InputDispatcher& input() { return dispatcher; }
     void readBackBuffer(ofPixels& out) const;              // 8-bit RGB, top row first
 
 private:
@@ -72,7 +70,6 @@ private:
     bool syncWanted = false;
     std::chrono::steady_clock::time_point nextRefresh;
     std::exception_ptr callbackError;
-    InputDispatcher dispatcher;
 };
 
 KitWindow& kitWindow();
