@@ -12,6 +12,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <utility>
@@ -55,10 +56,22 @@ void KitWindow::beginFrame() const {
     if (window) ofKitDetail::beginFrame(fbWidth, fbHeight);
 }
 
+// A display that does not answer at once (an X server still starting with
+// the machine, or too busy to take the connection) gets a few more tries,
+// three seconds in all, before the program gives up.
+static bool initialiseGlfw() {
+    const int tries = 10;
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        if (glfwInit()) return true;
+        if (attempt < tries) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return false;
+}
+
 void KitWindow::open(int width, int height, ofWindowMode mode) {
     close();
     glfwSetErrorCallback(onGlfwError);
-    if (!glfwInit()) {
+    if (!initialiseGlfw()) {
         ofLogFatalError("ofAppRunner") << "could not initialise GLFW";
         std::exit(1);
     }
