@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <climits>
@@ -165,7 +166,7 @@ TEST(FaceTrackerSetup, MissingModelLogsWhereToGetItAndStopsStartUp) {
 }
 
 TEST(FaceTrackerSetup, UnreadableModelRaisesDlibsError) {
-    const std::string path = testing::TempDir() + "not_a_shape_predictor.dat";
+    const std::string path = testing::TempDir() + "not_a_shape_predictor_" + std::to_string(::getpid()) + ".dat";
     std::ofstream(path) << "this is not a dlib shape predictor";
     FaceTracker tracker;
     EXPECT_THROW(tracker.setup(path), dlib::serialization_error);
