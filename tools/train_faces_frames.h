@@ -102,21 +102,29 @@ inline FacePhoto makeFacePhoto(const cv::Mat& rgb) {
     return face;
 }
 
-// The scene with the face's centre at (x, y), the face `faceWidth` pixels wide.
-inline cv::Mat compose(const cv::Mat& scene, const FacePhoto& face, double faceWidth, double x, double y) {
+// A face photo scaled for one frame set: the face `faceWidth` pixels wide.
+struct ScaledFace {
+    cv::Mat rgb, mask;                                     // CV_32FC3
+};
+
+inline ScaledFace scaleFace(const FacePhoto& face, double faceWidth) {
     const double scale = faceWidth / (photoFaceWidth * face.rgb.cols);
     const int interpolation = scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR;
-    cv::Mat rgb, mask;
-    cv::resize(face.rgb, rgb, cv::Size(), scale, scale, interpolation);
-    cv::resize(face.mask, mask, rgb.size(), 0, 0, interpolation);
-    const cv::Point origin(int(std::lround(x - rgb.cols * 0.5)), int(std::lround(y - rgb.rows * 0.5)));
-    const cv::Rect placed = cv::Rect(origin, rgb.size()) & cv::Rect(0, 0, scene.cols, scene.rows);
-    cv::Mat frame;
-    scene.convertTo(frame, CV_32FC3);
+    ScaledFace scaled;
+    cv::resize(face.rgb, scaled.rgb, cv::Size(), scale, scale, interpolation);
+    cv::resize(face.mask, scaled.mask, scaled.rgb.size(), 0, 0, interpolation);
+    return scaled;
+}
+
+// The scene (CV_32FC3) with the scaled face's centre at (x, y).
+inline cv::Mat compose(const cv::Mat& sceneFloat, const ScaledFace& face, double x, double y) {
+    const cv::Point origin(int(std::lround(x - face.rgb.cols * 0.5)), int(std::lround(y - face.rgb.rows * 0.5)));
+    const cv::Rect placed = cv::Rect(origin, face.rgb.size()) & cv::Rect(0, 0, sceneFloat.cols, sceneFloat.rows);
+    cv::Mat frame = sceneFloat.clone();
     if (!placed.empty()) {
         const cv::Rect inFace(placed.tl() - origin, placed.size());
         cv::Mat target = frame(placed);
-        target += mask(inFace).mul(rgb(inFace) - target);
+        target += face.mask(inFace).mul(face.rgb(inFace) - target);
     }
     cv::Mat out;
     frame.convertTo(out, CV_8UC3);
@@ -164,15 +172,18 @@ private:
 };
 
 // The detection frame goes to the tracker; each cut frame is cut at its box.
-// No cuts when the tracker finds no face.
+// No cuts when the tracker finds no face. The scaled face and the scene are
+// made once for the frame set, so that many cut frames cost little.
 inline std::vector<Cut> cutFrameSet(FaceFinder& finder, const std::vector<cv::Mat>& scenes, const FacePhoto& face,
                                     const Placement& p, int size) {
-    const cv::Mat& scene = scenes.at(p.background % scenes.size());
+    cv::Mat sceneFloat;
+    scenes.at(p.background % scenes.size()).convertTo(sceneFloat, CV_32FC3);
+    const ScaledFace scaled = scaleFace(face, p.faceWidth);
     ofRectangle box;
-    if (!finder.find(compose(scene, face, p.faceWidth, p.x, p.y), box)) return {};
+    if (!finder.find(compose(sceneFloat, scaled, p.x, p.y), box)) return {};
     std::vector<Cut> cuts;
     for (const cv::Point2d& move : p.moves) {
-        const cv::Mat frame = compose(scene, face, p.faceWidth, p.x + move.x, p.y + move.y);
+        const cv::Mat frame = compose(sceneFloat, scaled, p.x + move.x, p.y + move.y);
         cv::Mat gray = faceInputCrop(frame, box, size);
         if (!gray.empty()) cuts.push_back({gray, box, move});
     }
