@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, prepares
 # the demo data folder and runs every test (under a virtual display when there
-# is no display); then runs the threaded face tracker's tests again under
-# ThreadSanitizer in a build of their own. With --sanitize (or
-# OSTRAVANA_SANITIZE=1) it then runs the tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer, also in a build of their own.
+# is no display). With --sanitize (or OSTRAVANA_SANITIZE=1), as CI runs it, it
+# then runs the threaded face tracker's tests again under ThreadSanitizer and
+# all the tests under AddressSanitizer and UndefinedBehaviorSanitizer, each in
+# a build of its own.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -31,7 +31,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_WERROR=ON >/dev/null
 phase "building" cmake --build build -j"$jobs"
 phase "demo data" tools/demo-data.sh build
 phase "tests" tools/with-display.sh ctest --test-dir build --output-on-failure -j"$jobs"
-phase "tracker tests under ThreadSanitizer" env TSAN_JOBS="$jobs" tools/tsan-tracker.sh
 if [[ "$sanitize" == 1 ]]; then
+  phase "tracker tests under ThreadSanitizer" env TSAN_JOBS="$jobs" tools/tsan-tracker.sh
   phase "tests under AddressSanitizer" env SANITIZE_JOBS="$jobs" tools/sanitize-tests.sh
 fi
