@@ -115,10 +115,11 @@ dlib::full_object_detection FaceTrackerPredictor::operator()(const dlib::cv_imag
                                                              const dlib::rectangle& rect) const {
     dlib::matrix<float, 0, 1> current = initialShape;
     std::vector<float> features;
+    std::vector<const float*> chosen;
     for (const Cascade& cascade : cascades) {
         dlib::impl::extract_feature_pixel_values(image, rect, current, initialShape, cascade.anchorIdx, cascade.deltas,
                                                  features);
-        addLeaves(cascade, features, current);
+        addLeaves(cascade, features, chosen, current);
     }
     const dlib::point_transform_affine toImage = dlib::impl::unnormalizing_tform(rect);
     std::vector<dlib::point> parts(current.size() / 2);
@@ -126,10 +127,11 @@ dlib::full_object_detection FaceTrackerPredictor::operator()(const dlib::cv_imag
     return dlib::full_object_detection(rect, parts);
 }
 
+// `chosen` is the caller's buffer, kept from cascade to cascade.
 void FaceTrackerPredictor::addLeaves(const Cascade& cascade, const std::vector<float>& features,
-                                     dlib::matrix<float, 0, 1>& shape) const {
+                                     std::vector<const float*>& chosen, dlib::matrix<float, 0, 1>& shape) const {
     // The leaves depend only on this cascade's features: walk every tree first.
-    std::vector<const float*> chosen(cascade.trees);
+    chosen.resize(cascade.trees);
     const std::size_t leafFloats = (splitsPerTree + 1) * dims;
     const float* first = leaves.get() + cascade.leafOffset;
     for (std::size_t t = 0; t < cascade.trees; ++t) {

@@ -66,7 +66,7 @@ private:
 
     void addForest(const std::vector<dlib::impl::regression_tree>& forest, Cascade& cascade, float* block,
                    std::size_t& used) const;
-    void addLeaves(const Cascade& cascade, const std::vector<float>& features,
+    void addLeaves(const Cascade& cascade, const std::vector<float>& features, std::vector<const float*>& chosen,
                    dlib::matrix<float, 0, 1>& shape) const;
 
     dlib::matrix<float, 0, 1> initialShape;
