@@ -137,7 +137,7 @@ std::unique_ptr<ofApp> appWithFace(const std::string& folder, const std::string&
     app->faceImage.allocate(static_cast<int>(app->recognizer.getImageWidth()),
                             static_cast<int>(app->recognizer.getImageHeight()), OF_IMAGE_COLOR);
     app->camImage = cameraFrame(photoPath);
-    app->faceRect = ofRectangle(0, 0, 480, 640).getIntersection(faceBox);
+    app->face.faceRect = ofRectangle(0, 0, 480, 640).getIntersection(faceBox);
     return app;
 }
 
@@ -260,7 +260,7 @@ Identity compareWithOpenCv(ofApp& app, const cv::face::FaceRecognizer& model) {
         app.camImage = cameraFrame(photo);
         for (const int dx : {-12, 0, 12}) {
             for (const int dy : {-12, 0, 12}) {
-                app.faceRect = ofRectangle(faceBox.x + dx, faceBox.y + dy, faceBox.width, faceBox.height);
+                app.face.faceRect = ofRectangle(faceBox.x + dx, faceBox.y + dy, faceBox.width, faceBox.height);
                 if (!app.cropFace()) continue;
                 faceInputGray(app.faceImage, gray);
                 int label = 0;

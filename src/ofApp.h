@@ -10,6 +10,7 @@
 #include "operatorInput.h"
 #include "presentation.h"
 #include "recognitionStats.h"
+#include "stillEyes.h"
 
 #include "ofMain.h"
 #include "ofxCv.h"
@@ -92,7 +93,6 @@ public:
     static int flipCode(bool mirrorFrame, bool flipFrame); // OpenCV's code; only used when either is on
     void prepareCameraFrame();                             // grabber -> camImage -> tracker
     void readFace();                                       // oldest face: eyes, eye movement, faceRect
-    void excludeStillEyes();                               // appends still eye points, on every new frame
 
     // ---------------------------------------------------------------------
     // Face crop and recognition statistics (ofAppRecognition.cpp)
@@ -156,7 +156,7 @@ public:
     ofxFontStash font;
     int camHeight = 0;
     int camWidth = 0;
-    ofRectangle faceRect;
+    trackedFace face;                                      // the last face found: eyes, eye movement, box
     ofImage faceImage;
     ofParameter<bool> mirror;
     ofParameter<bool> flip;
@@ -171,14 +171,9 @@ public:
     ofParameter<float> faceLostTimeDiff;
     ofParameter<float> faceFoundTimeDiff;
     viewerPresence presence;                               // the last times a face was and was not seen
-    std::vector<ofVec2f> excludedEyePoints;
-    ofVec2f prevLeftEye;
-    ofVec2f leftEye;
-    ofVec2f rightEye;
+    stillEyeExclusion stillEyes;                           // the eye points masked in every frame
     ofParameter<float> exclusionDuration;
-    float eyeStillSince = 0;
     float faceAlpha = 0;
-    float eyeMovement = 0;
     bool facesReset = false;
     ofImage livePortraitImage;
     ofRectangle liveRect;

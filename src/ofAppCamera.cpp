@@ -1,14 +1,11 @@
 // The camera half of a turn: the new frame is turned, mirrored or flipped and
 // masked at the excluded eye points, handed to the face tracker, and the
-// oldest face's eyes and box are read back. Also the tracker's start-up and the
-// static-face exclusion.
+// oldest face's eyes and box are read back. Also the tracker's start-up.
 
 #include "FaceInput.h"
 #include "ofApp.h"
 
 #include <opencv2/imgproc.hpp>
-
-#include <cmath>
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -52,7 +49,7 @@ void ofApp::updateCamera() {
         easeLiveCropBack();
         releaseStudent();
     }
-    excludeStillEyes();
+    stillEyes.newFrame(ofGetElapsedTimef(), face, exclusionDuration);
 }
 
 // ---------------------------------------------------------------------------
@@ -80,7 +77,7 @@ void ofApp::prepareFrame(const ofPixels& capture, int quarterTurns, bool mirrorF
 void ofApp::prepareCameraFrame() {
     {
         frameTimes::scope timed(timing, frameTimes::prepare);
-        prepareFrame(grabber.getPixels(), rotateCam, mirror, flip, excludedEyePoints, rotatedPixels);
+        prepareFrame(grabber.getPixels(), rotateCam, mirror, flip, stillEyes.points(), rotatedPixels);
         ofxCv::copy(ofxCv::toCv(rotatedPixels), camImage);
         camImage.update();
     }
@@ -93,32 +90,7 @@ void ofApp::prepareCameraFrame() {
 
 void ofApp::readFace() {
     const int label = tracker.getOldestLabel();
-    leftEye = ofVec2f(tracker.getLeftEye(label).getCentroid2D());
-    rightEye = ofVec2f(tracker.getRightEye(label).getCentroid2D());
-    const float dx = prevLeftEye.x - leftEye.x;
-    const float dy = prevLeftEye.y - leftEye.y;
-    eyeMovement = std::sqrt(dx * dx + dy * dy);
-    prevLeftEye = leftEye;
-    faceRect = faceInputClip(tracker.getBoundingBox(label), camImage.getWidth(), camImage.getHeight());
-}
-
-// ---------------------------------------------------------------------------
-// Static-face exclusion: eyes that stayed within a pixel from frame to frame
-// for longer than "exclusionDuration" are masked for the rest of the run. The
-// points are appended on the new frames of the following tenth of a second.
-// A movement that is not a number counts as a movement.
-
-void ofApp::excludeStillEyes() {
-    if (exclusionDuration <= 0) return;
-    const float now = ofGetElapsedTimef();
-    if (eyeMovement >= 0 && eyeMovement < 1) {
-        const float still = now - eyeStillSince;
-        const double duration = exclusionDuration.get();
-        if (still > duration && still < duration + 0.1) {
-            excludedEyePoints.push_back(leftEye);
-            excludedEyePoints.push_back(rightEye);
-        }
-    } else {
-        eyeStillSince = now;
-    }
+    face = nextFace(face, ofVec2f(tracker.getLeftEye(label).getCentroid2D()),
+                    ofVec2f(tracker.getRightEye(label).getCentroid2D()),
+                    faceInputClip(tracker.getBoundingBox(label), camImage.getWidth(), camImage.getHeight()));
 }

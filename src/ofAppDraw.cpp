@@ -79,7 +79,7 @@ void ofApp::drawStartScreen() {
     outline(liveRect, 255, 255);
     if (tracker.getFound()) {
         tracker.draw(0, 0, camWidth, camHeight);
-        outline(faceRect, 255, 255);
+        outline(face.faceRect, 255, 255);
     }
 }
 
@@ -111,16 +111,16 @@ void ofApp::drawLivePortrait() {
     ofTranslate(-liveRect.x, -liveRect.y, 0);
     faceAlpha = faceBoxAlpha(found, ofGetElapsedTimef() - presence.getLastFaceSeenTime(), faceLostZoomWait);
     if (found) {
-        outline(faceRect, 200, 255);
+        outline(face.faceRect, 200, 255);
         tracker.draw(0, 0, camWidth, camHeight);
         ofTranslate(-0.2f, -0.2f, 0);
-        outline(faceRect, 255, static_cast<int>(faceAlpha));
+        outline(face.faceRect, 255, static_cast<int>(faceAlpha));
         tracker.draw(0, 0, camWidth, camHeight);
     } else {
         ofScopedStyle style;
-        outline(faceRect, 200, static_cast<int>(faceAlpha));
+        outline(face.faceRect, 200, static_cast<int>(faceAlpha));
         ofTranslate(-0.2f, -0.2f, 0);
-        outline(faceRect, 255, static_cast<int>(faceAlpha));
+        outline(face.faceRect, 255, static_cast<int>(faceAlpha));
     }
 }
 
@@ -128,8 +128,8 @@ void ofApp::drawLivePortrait() {
 void ofApp::drawLiveLabels(float s) {
     liveLabels labels;
     if (!liveLabelsFor(language, labels)) return;
-    const float dx = (faceRect.x - liveRect.x) * s;
-    const float dy = (faceRect.y - liveRect.y) * s;
+    const float dx = (face.faceRect.x - liveRect.x) * s;
+    const float dy = (face.faceRect.y - liveRect.y) * s;
     const std::string line1 = labels.prediction + std::to_string(currentStudent);
     const std::string line2 = labels.confidence + ofToString(recognizer.getConfidence());
     ofSetColor(200, 200, 200, 255);
@@ -172,14 +172,14 @@ void ofApp::drawCameraDebug() {
     tracker.draw(0, 0, camWidth, camHeight);
     outline(liveRect, 255, 255);
     if (tracker.getFound()) {
-        outline(faceRect, 255, 255);
+        outline(face.faceRect, 255, 255);
         const int prediction = recognizer.getPrediction();
         if (prediction > 0) {
-            recognizer.drawImageOfPerson(prediction, ofVec3f(faceRect.x - 50, faceRect.y - 50, 0), 50, 50);
+            recognizer.drawImageOfPerson(prediction, ofVec3f(face.faceRect.x - 50, face.faceRect.y - 50, 0), 50, 50);
             ofSetColor(255);
-            ofDrawBitmapString("prediction # " + std::to_string(prediction), faceRect.x, faceRect.y - 70);
-            ofDrawBitmapString("confidence # " + ofToString(recognizer.getConfidence()), faceRect.x,
-                               faceRect.y - 50);
+            ofDrawBitmapString("prediction # " + std::to_string(prediction), face.faceRect.x, face.faceRect.y - 70);
+            ofDrawBitmapString("confidence # " + ofToString(recognizer.getConfidence()), face.faceRect.x,
+                               face.faceRect.y - 50);
         }
     }
     ofSetColor(255);

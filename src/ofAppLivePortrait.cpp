@@ -84,7 +84,7 @@ void ofApp::applyLivePortraitSize() {
 
 // A frame with a face: the crop moves toward the padded box around it.
 void ofApp::followFace() {
-    const ofRectangle box = getBiggerBox(faceRect, horizPadding, liveAspect, camWidth, camHeight);
+    const ofRectangle box = getBiggerBox(face.faceRect, horizPadding, liveAspect, camWidth, camHeight);
     liveRect = growRect(liveRect, box, liveZoomOut, static_cast<float>(camWidth), static_cast<float>(camHeight));
     refreshLivePortrait();
 }

@@ -70,7 +70,7 @@ void ofApp::releaseStudent() { stats.release(); }
 // leaves faceImage as it was. FaceInput holds the recipe that the stored
 // model's training images were cut with.
 bool ofApp::cropFace() {
-    if (!faceInputScale(ofxCv::toCv(camImage), faceRect, faceImage, faceCropMat)) return false;
+    if (!faceInputScale(ofxCv::toCv(camImage), face.faceRect, faceImage, faceCropMat)) return false;
     faceImage.update();
     return true;
 }

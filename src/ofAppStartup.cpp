@@ -138,7 +138,7 @@ void ofApp::finishStartup() {
     presence.start(ofGetElapsedTimef(), faceLostDuration);
     currentStudent = 0;
     stats.release();
-    prevLeftEye = ofVec2f(0, 0);
+    face = trackedFace();                                  // the first face moves from the origin
     startScreenDuration = 10;
     startScreenStart = ofGetElapsedTimef();
 }

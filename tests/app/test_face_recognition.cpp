@@ -34,12 +34,12 @@ TEST(FaceCrop, CutsTheWholePixelsOfTheBoxAndSkipsAnEmptyOne) {
     app->faceImage.allocate(150, 150, OF_IMAGE_COLOR);
 
     for (const ofRectangle& empty : {ofRectangle(10, 10, 0.9f, 50), ofRectangle(10, 10, 50, 0.5f), ofRectangle()}) {
-        app->faceRect = empty;
+        app->face.faceRect = empty;
         EXPECT_FALSE(app->cropFace()) << empty.width << " x " << empty.height;
         EXPECT_EQ(app->faceImage.getPixels().getData()[0], 0) << "the face image is left as it was";
     }
 
-    app->faceRect = ofRectangle(10.7f, 20.2f, 100.9f, 120.5f);
+    app->face.faceRect = ofRectangle(10.7f, 20.2f, 100.9f, 120.5f);
     ASSERT_TRUE(app->cropFace());
     EXPECT_EQ(app->faceCropMat.cols, 100) << "truncated toward zero";
     EXPECT_EQ(app->faceCropMat.rows, 120);

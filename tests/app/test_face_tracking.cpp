@@ -1,13 +1,15 @@
-// Face tracking in the application: the static-face exclusion step on a
-// driven clock, and whole runs on recorded streams of real photos — the face
+// Face tracking in the application: the eye movement and the static-face
+// exclusion on a clock of the test's own, and whole runs on recorded streams of real photos — the face
 // is found and followed under one label, and a face that stays still gets its
 // eye points excluded and painted white into every later frame.
 
 #include "appFixture.h"
 #include "ofApp.h"
+#include "stillEyes.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -17,94 +19,113 @@ using apptest::AppPtr;
 namespace {
 
 // ---------------------------------------------------------------------------
-// The exclusion step alone, on an application that was never set up.
+// The face and the exclusion alone, on a clock of the test's own
+
+TEST(TrackedFace, EyeMovementIsTheLeftEyesDistanceFromThePreviousFace) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        ofVec2f previous, left;
+        float movement;
+    } cases[] = {
+        {"from the origin before the first face", {0, 0}, {3, 4}, 5},
+        {"still", {100, 200}, {100, 200}, 0},
+        {"half a pixel down", {100, 200}, {100, 200.5f}, 0.5f},
+        {"one pixel up", {100, 200}, {100, 199}, 1},
+        {"back to the left", {130, 200}, {100, 200}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        trackedFace previous;
+        previous.leftEye = c.previous;
+        previous.rightEye = {7, 7};
+        const trackedFace face = nextFace(previous, c.left, {160, 201}, {10, 20, 30, 40});
+        EXPECT_FLOAT_EQ(face.eyeMovement, c.movement);
+        EXPECT_EQ(face.leftEye, c.left);
+        EXPECT_EQ(face.rightEye, ofVec2f(160, 201)) << "the right eye does not count";
+        EXPECT_EQ(face.faceRect, ofRectangle(10, 20, 30, 40));
+    }
+    trackedFace lost;
+    lost.leftEye = {nan, nan};
+    EXPECT_TRUE(std::isnan(nextFace(lost, {1, 1}, {2, 2}, {}).eyeMovement)) << "from an eye that is not a number";
+}
 
 class Exclusion : public ::testing::Test {
 protected:
     void SetUp() override {
-        apptest::ensureWindow();
-        app->exclusionDuration = 20.0f;
-        app->leftEye = ofVec2f(100, 200);
-        app->rightEye = ofVec2f(160, 201);
+        face.leftEye = ofVec2f(100, 200);
+        face.rightEye = ofVec2f(160, 201);
     }
-    void TearDown() override { ofTestUseRealTime(); }
 
     // One new frame at the given time with the given eye movement.
     void frameAt(double seconds, float movement) {
-        ofTestSetTime(seconds);
-        app->eyeMovement = movement;
-        app->excludeStillEyes();
+        face.eyeMovement = movement;
+        exclusion.newFrame(static_cast<float>(seconds), face, duration);
     }
 
-    AppPtr app = apptest::newApp();
+    stillEyeExclusion exclusion;
+    trackedFace face;
+    float duration = 20.0f;
 };
 
 TEST_F(Exclusion, StillEyesJoinOnTheFramesOfTheTenthOfASecondAfterTheDuration) {
     frameAt(1000, 5);                                      // the eye moved: still from here
-    EXPECT_FLOAT_EQ(app->eyeStillSince, 1000);
+    EXPECT_FLOAT_EQ(exclusion.stillSince(), 1000);
     std::vector<int> appendedAt;
     for (int k = 0; k < 40; ++k) {
-        const std::size_t before = app->excludedEyePoints.size();
+        const std::size_t before = exclusion.points().size();
         frameAt(1000 + 19.99 + 0.02 * k, 0.5f);            // 19.99, 20.01, ... 20.77 s still
-        if (app->excludedEyePoints.size() != before) {
-            EXPECT_EQ(app->excludedEyePoints.size(), before + 2);
+        if (exclusion.points().size() != before) {
+            EXPECT_EQ(exclusion.points().size(), before + 2);
             appendedAt.push_back(k);
         }
     }
     EXPECT_EQ(appendedAt, (std::vector<int>{1, 2, 3, 4, 5})) << "20.01 to 20.09 s";
-    ASSERT_EQ(app->excludedEyePoints.size(), 10u);
-    EXPECT_EQ(app->excludedEyePoints[0], ofVec2f(100, 200)) << "left eye first";
-    EXPECT_EQ(app->excludedEyePoints[1], ofVec2f(160, 201));
-    EXPECT_FLOAT_EQ(app->eyeStillSince, 1000) << "the still time is not restarted";
+    ASSERT_EQ(exclusion.points().size(), 10u);
+    EXPECT_EQ(exclusion.points()[0], ofVec2f(100, 200)) << "left eye first";
+    EXPECT_EQ(exclusion.points()[1], ofVec2f(160, 201));
+    EXPECT_FLOAT_EQ(exclusion.stillSince(), 1000) << "the still time is not restarted";
 
     frameAt(1500, 0.9f);
-    EXPECT_EQ(app->excludedEyePoints.size(), 10u) << "never again while the eye stays still";
+    EXPECT_EQ(exclusion.points().size(), 10u) << "never again while the eye stays still";
 }
 
 TEST_F(Exclusion, MovementOfOnePixelOrNotANumberRestartsTheStillTime) {
     const float restarts[] = {1.0f, 3.0f, std::numeric_limits<float>::quiet_NaN()};
     for (float movement : restarts) {
         SCOPED_TRACE(movement);
+        exclusion = stillEyeExclusion();
         frameAt(2000, 0.f);
         frameAt(2010, movement);
-        EXPECT_FLOAT_EQ(app->eyeStillSince, 2010);
+        EXPECT_FLOAT_EQ(exclusion.stillSince(), 2010);
         frameAt(2029.95, 0.f);
-        EXPECT_TRUE(app->excludedEyePoints.empty()) << "19.95 s after the restart";
+        EXPECT_TRUE(exclusion.points().empty()) << "19.95 s after the restart";
         frameAt(2030.05, 0.f);
-        EXPECT_EQ(app->excludedEyePoints.size(), 2u);
-        app->excludedEyePoints.clear();
+        EXPECT_EQ(exclusion.points().size(), 2u);
     }
 }
 
 TEST_F(Exclusion, DurationOfZeroOrLessDoesNothing) {
-    for (float duration : {0.0f, -1.0f}) {
-        app->exclusionDuration = duration;
-        app->eyeStillSince = 7;
+    for (float d : {0.0f, -1.0f}) {
+        duration = d;
         for (double t : {0.0, 0.05, 10.0, 100.0}) {
             frameAt(t, 0.f);
             frameAt(t + 0.01, 8.f);
         }
-        EXPECT_TRUE(app->excludedEyePoints.empty());
-        EXPECT_FLOAT_EQ(app->eyeStillSince, 7) << "not even the still time changes";
+        EXPECT_TRUE(exclusion.points().empty());
+        EXPECT_FLOAT_EQ(exclusion.stillSince(), 0) << "not even the still time changes";
     }
 }
 
 TEST_F(Exclusion, BeforeTheFirstFaceTheOriginIsExcludedTwicePerFrame) {
-    AppPtr fresh = apptest::newApp();                      // eyes, movement and still time all zero
-    fresh->exclusionDuration = 20.0f;
-    for (double t : {19.9, 20.0}) {
-        ofTestSetTime(t);
-        fresh->excludeStillEyes();
-    }
-    EXPECT_TRUE(fresh->excludedEyePoints.empty());
-    for (double t : {20.02, 20.06}) {
-        ofTestSetTime(t);
-        fresh->excludeStillEyes();
-    }
-    EXPECT_EQ(fresh->excludedEyePoints, std::vector<ofVec2f>(4, ofVec2f(0, 0)));
-    ofTestSetTime(20.2);
-    fresh->excludeStillEyes();
-    EXPECT_EQ(fresh->excludedEyePoints.size(), 4u);
+    stillEyeExclusion fresh;                               // still since zero
+    const trackedFace none;                                // eyes and movement all zero
+    for (double t : {19.9, 20.0}) fresh.newFrame(static_cast<float>(t), none, 20);
+    EXPECT_TRUE(fresh.points().empty());
+    for (double t : {20.02, 20.06}) fresh.newFrame(static_cast<float>(t), none, 20);
+    EXPECT_EQ(fresh.points(), std::vector<ofVec2f>(4, ofVec2f(0, 0)));
+    fresh.newFrame(20.2f, none, 20);
+    EXPECT_EQ(fresh.points().size(), 4u);
 }
 
 // ---------------------------------------------------------------------------
@@ -158,8 +179,8 @@ TEST_F(TrackingRun, FaceIsFoundAndFollowedUnderOneLabel) {
         int stage = 0;
         while (stage < 4 && stages[stage].marker != marker) ++stage;
         const bool found = app->tracker.getFound();
-        samples.push_back({stage, found, found ? app->tracker.getOldestLabel() : 0, app->faceRect, app->leftEye,
-                           app->rightEye});
+        samples.push_back({stage, found, found ? app->tracker.getOldestLabel() : 0, app->face.faceRect,
+                           app->face.leftEye, app->face.rightEye});
         framesOfLastStage += stage == 3 ? 1 : 0;
         return framesOfLastStage >= 18;
     });
@@ -231,17 +252,17 @@ TEST_F(TrackingRun, StillFaceGetsItsEyePointsExcludedAndPaintedWhite) {
     const int turns = apptest::runTurns(*app, 4000, [&](bool newFrame) {
         if (!newFrame) return false;
         ofTestAdvanceTime(1.0 / 30);
-        if (app->tracker.getFound()) stillFrames += app->eyeMovement < 1 ? 1 : -stillFrames;
-        if (app->excludedEyePoints.empty()) return false;
+        if (app->tracker.getFound()) stillFrames += app->face.eyeMovement < 1 ? 1 : -stillFrames;
+        if (app->stillEyes.points().empty()) return false;
         before = app->camImage;
         return true;
     });
     ASSERT_GT(turns, 0) << "no points excluded";
     EXPECT_GE(stillFrames, 15) << "the eyes were still for more than half a second of frames";
-    ASSERT_EQ(app->excludedEyePoints.size(), 2u);
-    EXPECT_EQ(app->excludedEyePoints[0], app->leftEye);
-    EXPECT_EQ(app->excludedEyePoints[1], app->rightEye);
-    const std::vector<ofVec2f> points = app->excludedEyePoints;
+    ASSERT_EQ(app->stillEyes.points().size(), 2u);
+    EXPECT_EQ(app->stillEyes.points()[0], app->face.leftEye);
+    EXPECT_EQ(app->stillEyes.points()[1], app->face.rightEye);
+    const std::vector<ofVec2f> points = app->stillEyes.points();
 
     auto pixel = [](const ofImage& image, int x, int y) {
         const unsigned char* p =

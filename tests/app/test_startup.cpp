@@ -205,7 +205,7 @@ TEST_F(Startup, LeavesTheStateLaterStepsRelyOn) {
     // Two clock readings near the end of a slow start-up: float rounding, not four ulps.
     EXPECT_NEAR(app->startScreenStart - app->presence.getLastFaceSeenTime(), app->faceLostDuration.get(), 1e-3)
         << "the last face counts as seen one face-lost duration before the end of start-up";
-    EXPECT_EQ(app->prevLeftEye, ofVec2f(0, 0));
+    EXPECT_EQ(app->face.leftEye, ofVec2f(0, 0));
     EXPECT_FALSE(app->stats.isDecided());
     EXPECT_EQ(app->currentStudent, 0);
 
