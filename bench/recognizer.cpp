@@ -133,7 +133,7 @@ std::unique_ptr<ofApp> appWithFace(const std::string& folder, const std::string&
     auto app = std::make_unique<ofApp>();                 // value-initialised, as main() does
     app->recognizer.setup(modelFaces, true, folder);
     std::ostringstream quiet;
-    app->stats.setup(app->recognizer.getUniquePersonCount(), quiet);
+    app->vote.setup(app->recognizer.getUniquePersonCount(), quiet);
     app->faceImage.allocate(static_cast<int>(app->recognizer.getImageWidth()),
                             static_cast<int>(app->recognizer.getImageHeight()), OF_IMAGE_COLOR);
     app->camImage = cameraFrame(photoPath);
@@ -158,7 +158,7 @@ void BM_RecognitionStep(benchmark::State& state) {
     const auto app = appWithFace(folderName, benchPhoto);
     timeIterations(state, "recognition step, " + std::to_string(state.range(0)) + " threads", [&] {
         if (!app->cropFace()) throw std::runtime_error("empty face box");
-        app->recognizeFace();
+        app->vote.recordPrediction(app->recognizeFace());
         benchmark::DoNotOptimize(app->recognizer.getConfidence());
     });
 }

@@ -27,8 +27,7 @@ void ofApp::setup() {
     setupPickedPortraitGeometry();
     setupRecognizer(storedModel);
     setupTracker(landmarkModel);
-    facesReset = false;
-    resetFaces();
+    vote.resetFaces(std::cout);
     setupLivePortrait();
     setupStages();
     loadInfoText();

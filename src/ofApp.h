@@ -9,8 +9,8 @@
 #include "oneImage.h"
 #include "operatorInput.h"
 #include "presentation.h"
-#include "recognitionStats.h"
 #include "stillEyes.h"
+#include "studentVote.h"
 
 #include "ofMain.h"
 #include "ofxCv.h"
@@ -95,15 +95,9 @@ public:
     void readFace();                                       // oldest face: eyes, eye movement, faceRect
 
     // ---------------------------------------------------------------------
-    // Face crop and recognition statistics (ofAppRecognition.cpp)
-    void resetFaces();                                     // clears the per-label statistics
+    // Face crop and recognition (ofAppRecognition.cpp)
     bool cropFace();                                       // faceRect -> faceImage; false for an empty box
-    void recognizeFace();                                  // gray faceImage -> recognizer -> statistics
-    // One recognition turn's statistics for a predicted label and its distance,
-    // and the current student they point to.
-    void recordPrediction(int prediction, double distance, int personCount);
-    void useDecidedStudent();                              // a face while a student is decided
-    void releaseStudent();                                 // a frame without a face
+    facePrediction recognizeFace();                        // gray faceImage -> recognizer
 
     // ---------------------------------------------------------------------
     // Live portrait (ofAppLivePortrait.cpp): crops in camera pixels
@@ -174,7 +168,6 @@ public:
     stillEyeExclusion stillEyes;                           // the eye points masked in every frame
     ofParameter<float> exclusionDuration;
     float faceAlpha = 0;
-    bool facesReset = false;
     ofImage livePortraitImage;
     ofRectangle liveRect;
     ofParameter<int> horizPadding;
@@ -191,13 +184,11 @@ public:
     ofParameter<float> liveZoomOut;
     ofRectangle liveDefaultRect;
     oneImage pickedPortrait;
-    int currentStudent = 0;
     ofParameter<int> pickedPortrait_x;
     ofParameter<int> pickedPortrait_y;
     ofParameter<float> pickedP_scaler;
-    float currentStudentConfidence = 0;
     FaceRecognizer recognizer;
-    recognitionStats stats;                                // counts, look-up table and decision
+    studentVote vote;                                      // statistics and the current student
     std::vector<std::string> infoTextLines;
     ofParameter<int> infoText_y;
     ofParameter<int> infoText_x;

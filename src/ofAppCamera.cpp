@@ -36,18 +36,18 @@ void ofApp::updateCamera() {
             cropped = cropFace();
             followFace();
         }
-        if (stats.isDecided()) {
-            useDecidedStudent();
+        if (vote.statistics().isDecided()) {
+            vote.useDecidedStudent();
         } else if (cropped) {
             frameTimes::scope timed(timing, frameTimes::recognition);
-            recognizeFace();
+            vote.recordPrediction(recognizeFace());
         } else {
-            facesReset = false;                            // a face was seen, too small to cut out
+            vote.skipFace();
         }
     } else {
         frameTimes::scope timed(timing, frameTimes::crop);
         easeLiveCropBack();
-        releaseStudent();
+        vote.releaseStudent();
     }
     stillEyes.newFrame(ofGetElapsedTimef(), face, exclusionDuration);
 }

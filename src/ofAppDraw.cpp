@@ -130,7 +130,7 @@ void ofApp::drawLiveLabels(float s) {
     if (!liveLabelsFor(language, labels)) return;
     const float dx = (face.faceRect.x - liveRect.x) * s;
     const float dy = (face.faceRect.y - liveRect.y) * s;
-    const std::string line1 = labels.prediction + std::to_string(currentStudent);
+    const std::string line1 = labels.prediction + std::to_string(vote.getCurrentStudent());
     const std::string line2 = labels.confidence + ofToString(recognizer.getConfidence());
     ofSetColor(200, 200, 200, 255);
     ofDrawBitmapString(line1, dx + 1, dy - 20);
@@ -193,6 +193,7 @@ void ofApp::drawPickedPortrait() {
     const ofVec3f pos(static_cast<float>(pickedPortrait_x), static_cast<float>(pickedPortrait_y), 0);
     const float scale = pickedP_scaler;
     static const ofImage none;
+    const int currentStudent = vote.getCurrentStudent();
     const bool known = currentStudent >= 0 && currentStudent < static_cast<int>(grid.images.size());
     pickedPortrait.drawOnePortrait(known ? grid.images[currentStudent] : none, currentStudent, pos, scale);
     pickedPortrait.drawOneBigFont(currentStudent, pos, scale, grid.getFirstName(currentStudent),
@@ -204,11 +205,13 @@ void ofApp::drawPickedPortrait() {
 void ofApp::drawInfoText(int lang) {
     ofSetColor(0);
     ofFill();
+    const recognitionStats& stats = vote.statistics();
+    const int currentStudent = vote.getCurrentStudent();
     infoTextValues v;
     v.x = infoText_x;
     v.y = infoText_y;
     v.lineHeight = infoText_lineHeight;
-    v.currentStudentConfidence = currentStudentConfidence;
+    v.currentStudentConfidence = vote.getCurrentStudentConfidence();
     v.minConfidence = stats.minConfidence();
     v.maxConfidence = stats.maxConfidence();
     v.studentDecided = stats.isDecided();
@@ -225,6 +228,7 @@ void ofApp::drawInfoText(int lang) {
 // the normalised distance sum hangs down from H - 40.
 
 void ofApp::drawLabelBars() {
+    const recognitionStats& stats = vote.statistics();
     const int W = ofGetWidth();
     const int H = ofGetHeight();
     ofNoFill();
@@ -267,7 +271,7 @@ void ofApp::drawStatusMarks() {
     ofSetColor(0);
     ofFill();
     if (tracker.getFound()) ofDrawRectangle(0, y, 5, 5);
-    if (stats.isDecided()) ofDrawRectangle(15, y, 5, 5);
+    if (vote.statistics().isDecided()) ofDrawRectangle(15, y, 5, 5);
 }
 
 void ofApp::drawRotationWarning() {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 // ---------------------------------------------------------------------------
 // Arithmetic
@@ -97,7 +98,7 @@ void ofApp::easeLiveCropBack() {
     if (faceLostTimeDiff > faceLostZoomWait) {
         liveRect = growRect(liveRect, liveDefaultRect, liveZoomIn, static_cast<float>(camWidth),
                             static_cast<float>(camHeight));
-        if (!facesReset) resetFaces();
+        if (!vote.getFacesReset()) vote.resetFaces(std::cout);
     }
     refreshLivePortrait();
 }

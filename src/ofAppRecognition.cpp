@@ -1,8 +1,7 @@
-// Face crop, recognition and the student decision: each new frame with a
-// face is cut out at the face box and scaled to the recognizer's size; while
-// no student is decided the gray crop is recognised and the prediction goes
-// into the statistics (recognitionStats). Once a student is decided,
-// recognition pauses until a frame without a face.
+// Face crop and recognition: each new frame with a face is cut out at the face
+// box and scaled to the recognizer's size; while no student is decided the
+// gray crop is recognised and the prediction goes to the vote (studentVote).
+// Once a student is decided, recognition pauses until a frame without a face.
 
 #include "ofApp.h"
 
@@ -27,41 +26,10 @@ std::future<FaceRecognizer::StoredModel> ofApp::startReadingStoredModel() {
 // over, waiting for it if need be, then sizes the face crop.
 void ofApp::setupRecognizer(std::future<FaceRecognizer::StoredModel>& storedModel) {
     recognizer.setup(trainingFaces, true, trainingFolder, [&storedModel] { return storedModel.get(); });
-    stats.setup(recognizer.getUniquePersonCount(), std::cout);
+    vote.setup(recognizer.getUniquePersonCount(), std::cout);
     faceImage.allocate(static_cast<int>(recognizer.getImageWidth()), static_cast<int>(recognizer.getImageHeight()),
                        OF_IMAGE_COLOR);
 }
-
-// ---------------------------------------------------------------------------
-// Statistics
-
-// Clears the per-label tables only: the students' figures, the grid's counts,
-// the current student and the decision stay until the next recognition turn.
-void ofApp::resetFaces() {
-    std::cout << "resetFaces() " << std::endl;
-    facesReset = true;
-    stats.resetLabels();
-}
-
-// Every tenth prediction of a label makes its student the current one.
-void ofApp::recordPrediction(int prediction, double distance, int personCount) {
-    const int current = stats.recordPrediction(prediction, distance, personCount);
-    if (current >= 0) {
-        currentStudent = current;
-        currentStudentConfidence = stats.confidence(current);
-    }
-    currentStudent =
-        static_cast<int>(ofClamp(static_cast<float>(currentStudent), 0, recognitionStats::studentCount - 1));
-    facesReset = false;
-}
-
-void ofApp::useDecidedStudent() {
-    currentStudent = stats.decidedStudent();
-    currentStudentConfidence = stats.confidence(currentStudent);
-    facesReset = false;
-}
-
-void ofApp::releaseStudent() { stats.release(); }
 
 // ---------------------------------------------------------------------------
 // Face crop and recognition
@@ -77,8 +45,9 @@ bool ofApp::cropFace() {
 
 // The crop's pixels are RGB, converted as if BGR: the weights of red and blue
 // are swapped, as in the stored model's training images.
-void ofApp::recognizeFace() {
+// The recognizer's "confidence" is a distance: smaller is closer.
+facePrediction ofApp::recognizeFace() {
     faceInputGray(faceImage, grayFace);
     recognizer.update(grayFace);
-    recordPrediction(recognizer.getPrediction(), recognizer.getConfidence(), recognizer.getUniquePersonCount());
+    return {recognizer.getPrediction(), recognizer.getConfidence(), recognizer.getUniquePersonCount()};
 }

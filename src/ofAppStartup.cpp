@@ -37,7 +37,7 @@ void ofApp::setupGallery(std::future<imageGrid::decodedPortraits>& portraits) {
     grid.gridColumns = 8;
     grid.gridRows = 6;
     grid.setup(8, 6, [&portraits] { return portraits.get(); });
-    grid.setStatistics(&stats);
+    grid.setStatistics(&vote.statistics());
     pickedPortrait.setup();
 }
 
@@ -136,8 +136,7 @@ void ofApp::loadInfoText() {
 
 void ofApp::finishStartup() {
     presence.start(ofGetElapsedTimef(), faceLostDuration);
-    currentStudent = 0;
-    stats.release();
+    vote.releaseStudent();
     face = trackedFace();                                  // the first face moves from the origin
     startScreenDuration = 10;
     startScreenStart = ofGetElapsedTimef();

@@ -5,6 +5,7 @@
 
 #include "appFixture.h"
 #include "ofApp.h"
+#include "studentVote.h"
 
 #include <gtest/gtest.h>
 
@@ -50,77 +51,88 @@ TEST(FaceCrop, CutsTheWholePixelsOfTheBoxAndSkipsAnEmptyOne) {
 }
 
 // ---------------------------------------------------------------------------
-// The application's side of a recognition turn: the current student, the
-// reset line and flag, the decided path. The counting itself is the
-// statistics' (test_recognition_stats.cpp).
+// The vote, the application's side of a recognition turn: the current
+// student, the reset line and flag, the decided path. The counting itself is
+// the statistics' (test_recognition_stats.cpp).
 
 class RecognitionTurn : public ::testing::Test {
 protected:
     void SetUp() override {
-        apptest::ensureWindow();
         std::ostringstream ignored;
-        app->stats.setup(persons, ignored);
-        apptest::CoutCapture quiet;
-        app->resetFaces();
+        vote.setup(persons, ignored);
+        vote.resetFaces(ignored);
     }
     void predict(int label, double distance, int times = 1) {
-        for (int i = 0; i < times; ++i) app->recordPrediction(label, distance, persons);
+        for (int i = 0; i < times; ++i) vote.recordPrediction({label, distance, persons});
     }
 
     static constexpr int persons = 100;
-    AppPtr app = apptest::newApp();
+    studentVote vote;
 };
 
 TEST_F(RecognitionTurn, TenthPredictionOfALabelMakesItsStudentCurrent) {
     predict(50, 100, 9);
-    EXPECT_EQ(app->currentStudent, 0);
-    EXPECT_FALSE(app->facesReset);
+    EXPECT_EQ(vote.getCurrentStudent(), 0);
+    EXPECT_FALSE(vote.getFacesReset());
     predict(50, 400);
-    EXPECT_EQ(app->currentStudent, 7);
-    EXPECT_FLOAT_EQ(app->currentStudentConfidence, 130) << "the student's mean at that turn";
+    EXPECT_EQ(vote.getCurrentStudent(), 7);
+    EXPECT_FLOAT_EQ(vote.getCurrentStudentConfidence(), 130) << "the student's mean at that turn";
     predict(50, 1000, 9);
-    EXPECT_FLOAT_EQ(app->currentStudentConfidence, 130) << "kept between tenth predictions";
+    EXPECT_FLOAT_EQ(vote.getCurrentStudentConfidence(), 130) << "kept between tenth predictions";
 }
 
 TEST_F(RecognitionTurn, CurrentStudentIsKeptInsideTheStudents) {
     const struct {
         int current, expected;
-    } cases[] = {{50, 42}, {-3, 0}, {17, 17}};
-    for (const auto& c : cases) {
-        app->currentStudent = c.current;
-        app->facesReset = true;
-        predict(recognitionStats::maxLabels, 10);          // not counted: the rest of the turn still runs
-        EXPECT_EQ(app->currentStudent, c.expected) << c.current;
-        EXPECT_FALSE(app->facesReset);
-    }
+    } cases[] = {{50, 42}, {-3, 0}, {17, 17}, {42, 42}, {0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(studentVote::insideStudents(c.current), c.expected) << c.current;
+    predict(17, 10, 10);
+    std::ostringstream ignored;
+    vote.resetFaces(ignored);
+    predict(recognitionStats::maxLabels, 10);              // not counted: the rest of the turn still runs
+    EXPECT_EQ(vote.getCurrentStudent(), 17);
+    EXPECT_FALSE(vote.getFacesReset());
 }
 
 TEST_F(RecognitionTurn, DecidedPathChangesNoStatistic) {
     predict(8, 250, 101);
-    ASSERT_TRUE(app->stats.isDecided());
-    app->currentStudent = 30;
-    app->facesReset = true;
-    const int hits = app->stats.hits(8);
-    app->useDecidedStudent();
-    EXPECT_EQ(app->currentStudent, 8);
-    EXPECT_FLOAT_EQ(app->currentStudentConfidence, 250);
-    EXPECT_FALSE(app->facesReset);
-    EXPECT_EQ(app->stats.hits(8), hits);
-    app->releaseStudent();
-    EXPECT_FALSE(app->stats.isDecided());
+    ASSERT_TRUE(vote.statistics().isDecided());
+    predict(30, 100, 10);                                  // label 30 made current again
+    ASSERT_EQ(vote.getCurrentStudent(), 30);
+    std::ostringstream ignored;
+    vote.resetFaces(ignored);
+    const int hits = vote.statistics().hits(8);
+    vote.useDecidedStudent();
+    EXPECT_EQ(vote.getCurrentStudent(), 8);
+    EXPECT_FLOAT_EQ(vote.getCurrentStudentConfidence(), 250);
+    EXPECT_FALSE(vote.getFacesReset());
+    EXPECT_EQ(vote.statistics().hits(8), hits);
+    vote.releaseStudent();
+    EXPECT_FALSE(vote.statistics().isDecided());
+}
+
+TEST_F(RecognitionTurn, FaceTooSmallToCutOutCountsNothingButEndsTheReset) {
+    predict(12, 300, 10);
+    EXPECT_FALSE(vote.getFacesReset());
+    std::ostringstream ignored;
+    vote.resetFaces(ignored);
+    vote.skipFace();
+    EXPECT_FALSE(vote.getFacesReset());
+    EXPECT_EQ(vote.statistics().hits(12), 10);
+    EXPECT_EQ(vote.getCurrentStudent(), 12);
 }
 
 TEST_F(RecognitionTurn, ResetPrintsItsLineAndKeepsWhatTheScreenShows) {
     predict(12, 300, 10);
-    const float current = app->currentStudentConfidence;
-    apptest::CoutCapture capture;
-    app->resetFaces();
-    EXPECT_EQ(capture.text(), "resetFaces() \n");
-    EXPECT_TRUE(app->facesReset);
-    EXPECT_EQ(app->stats.predictionCounts()[12], 0);
-    EXPECT_EQ(app->stats.hits(12), 10) << "the overview keeps its counts until the next turn";
-    EXPECT_EQ(app->currentStudent, 12);
-    EXPECT_EQ(app->currentStudentConfidence, current);
+    const float current = vote.getCurrentStudentConfidence();
+    std::ostringstream out;
+    vote.resetFaces(out);
+    EXPECT_EQ(out.str(), "resetFaces() \n");
+    EXPECT_TRUE(vote.getFacesReset());
+    EXPECT_EQ(vote.statistics().predictionCounts()[12], 0);
+    EXPECT_EQ(vote.statistics().hits(12), 10) << "the overview keeps its counts until the next turn";
+    EXPECT_EQ(vote.getCurrentStudent(), 12);
+    EXPECT_EQ(vote.getCurrentStudentConfidence(), current);
 }
 
 // ---------------------------------------------------------------------------
@@ -130,11 +142,11 @@ class RecognitionRun : public apptest::StreamRunTest {
 protected:
     static std::vector<int> studentHits(const ofApp& app) {
         std::vector<int> hits;
-        for (int s = 0; s < recognitionStats::studentCount; ++s) hits.push_back(app.stats.hits(s));
+        for (int s = 0; s < recognitionStats::studentCount; ++s) hits.push_back(app.vote.statistics().hits(s));
         return hits;
     }
     int totalPredictions(const ofApp& app) const {
-        const int* counts = app.stats.predictionCounts();
+        const int* counts = app.vote.statistics().predictionCounts();
         return std::accumulate(counts, counts + recognitionStats::maxLabels, 0);
     }
 };
@@ -155,15 +167,15 @@ TEST_F(RecognitionRun, KnownPersonIsDecidedAfterMoreThanOneHundredHits) {
         EXPECT_EQ(app->faceImage.getWidth(), 150);
         EXPECT_EQ(app->faceImage.getHeight(), 150);
         EXPECT_EQ(totalPredictions(*app), faceFrames) << "one prediction per frame with a face";
-        return app->stats.isDecided();
+        return app->vote.statistics().isDecided();
     });
     ASSERT_GT(turns, 0) << faceFrames << " frames with a face, hits of the known student "
-                        << app->stats.hits(apptest::knownStudent);
-    EXPECT_EQ(app->stats.decidedStudent(), apptest::knownStudent);
-    EXPECT_EQ(app->stats.hits(apptest::knownStudent), 101);
-    EXPECT_EQ(app->currentStudent, apptest::knownStudent) << "made current by its tenth predictions";
-    EXPECT_GE(app->stats.predictionCounts()[1], 95) << "the known person's crops all carry label 1";
-    EXPECT_FALSE(app->facesReset);
+                        << app->vote.statistics().hits(apptest::knownStudent);
+    EXPECT_EQ(app->vote.statistics().decidedStudent(), apptest::knownStudent);
+    EXPECT_EQ(app->vote.statistics().hits(apptest::knownStudent), 101);
+    EXPECT_EQ(app->vote.getCurrentStudent(), apptest::knownStudent) << "made current by its tenth predictions";
+    EXPECT_GE(app->vote.statistics().predictionCounts()[1], 95) << "the known person's crops all carry label 1";
+    EXPECT_FALSE(app->vote.getFacesReset());
 
     // Decided: further frames with the face leave the statistics alone.
     const int total = totalPredictions(*app);
@@ -171,8 +183,8 @@ TEST_F(RecognitionRun, KnownPersonIsDecidedAfterMoreThanOneHundredHits) {
     int decidedFrames = 0;
     apptest::runTurns(*app, 4000, [&](bool newFrame) {
         if (!newFrame || !app->tracker.getFound()) return false;
-        EXPECT_TRUE(app->stats.isDecided());
-        EXPECT_EQ(app->currentStudent, apptest::knownStudent);
+        EXPECT_TRUE(app->vote.statistics().isDecided());
+        EXPECT_EQ(app->vote.getCurrentStudent(), apptest::knownStudent);
         return ++decidedFrames >= 15;
     });
     EXPECT_EQ(decidedFrames, 15);
@@ -192,25 +204,25 @@ TEST_F(RecognitionRun, FrameWithoutAFaceReleasesTheDecisionAndTheNextFaceDecides
     AppPtr app = start();
     app->exclusionDuration = 0.0f;
     // Counts as if the known person had been recognised 100 times already.
-    for (int i = 0; i < 100; ++i) app->stats.recordPrediction(1, 2000.0, apptest::fixturePersonCount);
-    ASSERT_FALSE(app->stats.isDecided());
+    for (int i = 0; i < 100; ++i) app->vote.recordPrediction({1, 2000.0, apptest::fixturePersonCount});
+    ASSERT_FALSE(app->vote.statistics().isDecided());
 
     auto untilFace = [&](bool wanted) {
         return apptest::runTurns(*app, 4000, [&](bool newFrame) { return newFrame && app->tracker.getFound() == wanted; });
     };
     ASSERT_GT(untilFace(true), 0);
-    EXPECT_TRUE(app->stats.isDecided()) << "the first recognised frame passes 100 hits";
-    EXPECT_EQ(app->stats.decidedStudent(), apptest::knownStudent);
-    const int hits = app->stats.hits(apptest::knownStudent);
+    EXPECT_TRUE(app->vote.statistics().isDecided()) << "the first recognised frame passes 100 hits";
+    EXPECT_EQ(app->vote.statistics().decidedStudent(), apptest::knownStudent);
+    const int hits = app->vote.statistics().hits(apptest::knownStudent);
 
     ASSERT_GT(untilFace(false), 0);
-    EXPECT_FALSE(app->stats.isDecided()) << "a frame without a face releases the student";
-    EXPECT_EQ(app->stats.hits(apptest::knownStudent), hits) << "the counts stay";
+    EXPECT_FALSE(app->vote.statistics().isDecided()) << "a frame without a face releases the student";
+    EXPECT_EQ(app->vote.statistics().hits(apptest::knownStudent), hits) << "the counts stay";
 
     ASSERT_GT(untilFace(true), 0);
-    EXPECT_TRUE(app->stats.isDecided()) << "decided again at once on the kept counts";
-    EXPECT_EQ(app->stats.decidedStudent(), apptest::knownStudent);
-    EXPECT_EQ(app->stats.hits(apptest::knownStudent), hits + 1) << "after one recognition turn";
+    EXPECT_TRUE(app->vote.statistics().isDecided()) << "decided again at once on the kept counts";
+    EXPECT_EQ(app->vote.statistics().decidedStudent(), apptest::knownStudent);
+    EXPECT_EQ(app->vote.statistics().hits(apptest::knownStudent), hits + 1) << "after one recognition turn";
     app->exit();
 }
 

@@ -206,17 +206,17 @@ TEST_F(Startup, LeavesTheStateLaterStepsRelyOn) {
     EXPECT_NEAR(app->startScreenStart - app->presence.getLastFaceSeenTime(), app->faceLostDuration.get(), 1e-3)
         << "the last face counts as seen one face-lost duration before the end of start-up";
     EXPECT_EQ(app->face.leftEye, ofVec2f(0, 0));
-    EXPECT_FALSE(app->stats.isDecided());
-    EXPECT_EQ(app->currentStudent, 0);
+    EXPECT_FALSE(app->vote.statistics().isDecided());
+    EXPECT_EQ(app->vote.getCurrentStudent(), 0);
 
-    ASSERT_EQ(app->stats.tableSize(), 3) << "one entry per person";
-    for (int label : {0, 1, 2}) EXPECT_EQ(app->stats.studentOfLabel(label), label);
+    ASSERT_EQ(app->vote.statistics().tableSize(), 3) << "one entry per person";
+    for (int label : {0, 1, 2}) EXPECT_EQ(app->vote.statistics().studentOfLabel(label), label);
     EXPECT_EQ(app->faceImage.getWidth(), 150);
     EXPECT_EQ(app->faceImage.getHeight(), 150);
     EXPECT_EQ(app->faceImage.getImageType(), OF_IMAGE_COLOR);
-    EXPECT_TRUE(app->facesReset);
-    EXPECT_EQ(app->stats.minConfidence(), 1e7f);
-    EXPECT_EQ(app->stats.maxConfidence(), -1.0f);
+    EXPECT_TRUE(app->vote.getFacesReset());
+    EXPECT_EQ(app->vote.statistics().minConfidence(), 1e7f);
+    EXPECT_EQ(app->vote.statistics().maxConfidence(), -1.0f);
     EXPECT_TRUE(app->tracker.isThreadRunning()) << "the detector thread runs from start-up on";
 }
 
