@@ -157,8 +157,8 @@ void BM_RecognitionStep(benchmark::State& state) {
     cv::setNumThreads(static_cast<int>(state.range(0)));
     const auto app = appWithFace(folderName, benchPhoto);
     timeIterations(state, "recognition step, " + std::to_string(state.range(0)) + " threads", [&] {
-        if (!app->cropFace()) throw std::runtime_error("empty face box");
-        app->vote.recordPrediction(app->recognizeFace());
+        if (!app->cropFace(ofxCv::toCv(app->camImage), app->face.faceRect)) throw std::runtime_error("empty face box");
+        app->vote.recordPrediction(app->recognizeFace(app->faceImage));
         benchmark::DoNotOptimize(app->recognizer.getConfidence());
     });
 }
@@ -172,7 +172,7 @@ void BM_RecognitionStepOpenCv(benchmark::State& state) {
     const auto app = appWithFace(folderName, benchPhoto);
     cv::Mat gray;
     timeIterations(state, "recognition step, " + std::to_string(state.range(0)) + " threads/OpenCV", [&] {
-        if (!app->cropFace()) throw std::runtime_error("empty face box");
+        if (!app->cropFace(ofxCv::toCv(app->camImage), app->face.faceRect)) throw std::runtime_error("empty face box");
         faceInputGray(app->faceImage, gray);
         int label = 0;
         double distance = 0;
@@ -261,7 +261,7 @@ Identity compareWithOpenCv(ofApp& app, const cv::face::FaceRecognizer& model) {
         for (const int dx : {-12, 0, 12}) {
             for (const int dy : {-12, 0, 12}) {
                 app.face.faceRect = ofRectangle(faceBox.x + dx, faceBox.y + dy, faceBox.width, faceBox.height);
-                if (!app.cropFace()) continue;
+                if (!app.cropFace(ofxCv::toCv(app.camImage), app.face.faceRect)) continue;
                 faceInputGray(app.faceImage, gray);
                 int label = 0;
                 double distance = 0;

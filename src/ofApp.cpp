@@ -36,13 +36,39 @@ void ofApp::setup() {
 }
 
 // ---------------------------------------------------------------------------
-// Main loop
+// Main loop. A new camera frame is prepared, with the eye points excluded so
+// far painted in, and handed to the tracker. With a face, the oldest face is
+// read, cut out and followed by the live portrait; while no student is
+// decided its crop is recognised and the prediction goes to the vote.
+// Without one, the live portrait eases back and the student is released. The
+// still-eye exclusion then looks at the last face found. Presence and stages
+// run on every turn.
 
 void ofApp::update() {
     frameTimes::scope timed(timing, frameTimes::update);
     fps = static_cast<int>(ofGetFrameRate());
     applyLivePortraitSize();
-    updateCamera();
+    grabber.update();
+    if (grabber.isFrameNew()) {
+        const cv::Mat frame = prepareCameraFrame(grabber.getPixels(), stillEyes.points());
+        if (trackFaces(frame)) {
+            face = readFace(face, frame);
+            const bool cropped = cropFace(frame, face.faceRect);
+            followFace(frame, face.faceRect);
+            if (vote.statistics().isDecided()) {
+                vote.useDecidedStudent();
+            } else if (cropped) {
+                frameTimes::scope recognising(timing, frameTimes::recognition);
+                vote.recordPrediction(recognizeFace(faceImage));
+            } else {
+                vote.skipFace();
+            }
+        } else {
+            easeLiveCropBack(frame);
+            vote.releaseStudent();
+        }
+        stillEyes.newFrame(ofGetElapsedTimef(), face, exclusionDuration);
+    }
     frameTimes::scope staged(timing, frameTimes::stages);
     updatePresence(tracker.getFound(), ofGetElapsedTimef());
     updateStages(ofGetElapsedTimef());

@@ -83,21 +83,22 @@ public:
     static std::vector<std::string> readInfoText(const std::string& file, std::ostream& out);
 
     // ---------------------------------------------------------------------
-    // One turn's camera half, step by step (ofAppCamera.cpp)
-    void updateCamera();                                   // all of the below, on a new frame only
+    // The camera steps of a turn (ofAppCamera.cpp)
     // Turns the capture clockwise into `rotated`, mirrors ("mirror": upside
     // down) and flips ("flip": left-right) it, and paints a white dot of
     // radius 2 at every excluded point.
     static void prepareFrame(const ofPixels& capture, int quarterTurns, bool mirrorFrame, bool flipFrame,
                              const std::vector<ofVec2f>& excludedPoints, ofPixels& rotated);
     static int flipCode(bool mirrorFrame, bool flipFrame); // OpenCV's code; only used when either is on
-    void prepareCameraFrame();                             // grabber -> camImage -> tracker
-    void readFace();                                       // oldest face: eyes, eye movement, faceRect
+    // The capture prepared into camImage; a header over its pixels.
+    cv::Mat prepareCameraFrame(const ofPixels& capture, const std::vector<ofVec2f>& excludedPoints);
+    bool trackFaces(const cv::Mat& frame);                 // true when the tracker found a face
+    trackedFace readFace(const trackedFace& previous, const cv::Mat& frame) const;   // the oldest face
 
     // ---------------------------------------------------------------------
     // Face crop and recognition (ofAppRecognition.cpp)
-    bool cropFace();                                       // faceRect -> faceImage; false for an empty box
-    facePrediction recognizeFace();                        // gray faceImage -> recognizer
+    bool cropFace(const cv::Mat& frame, const ofRectangle& faceRect);   // into faceImage; false for an empty box
+    facePrediction recognizeFace(ofImage& face);           // gray crop -> recognizer
 
     // ---------------------------------------------------------------------
     // Live portrait (ofAppLivePortrait.cpp): crops in camera pixels
@@ -110,9 +111,9 @@ public:
     // The crop in whole pixels cut to the frame; empty when nothing is left.
     static cv::Rect liveCropRegion(const ofRectangle& crop, int frameWidth, int frameHeight);
     void applyLivePortraitSize();                          // a changed "livePortrait_w" or "livePortrait_h"
-    void followFace();                                     // a frame with a face
-    void easeLiveCropBack();                               // a frame without one
-    void refreshLivePortrait();
+    void followFace(const cv::Mat& frame, const ofRectangle& faceRect);   // a frame with a face
+    void easeLiveCropBack(const cv::Mat& frame);           // a frame without one
+    void refreshLivePortrait(const cv::Mat& frame);
 
     // ---------------------------------------------------------------------
     // Presence and stages (ofAppPresentation.cpp)
@@ -211,7 +212,6 @@ public:
     float startScreenDuration = 0;
     float startScreenStart = 0;
     cornerDoubleClick cornerClick;                         // the last release in the bottom-right corner
-    cv::Mat faceCropMat;
 
 private:
     // Start-up, in the order setup() runs them

@@ -1,4 +1,4 @@
-// The camera half of a turn: the new frame is turned, mirrored or flipped and
+// The camera steps of a turn: the new frame is turned, mirrored or flipped and
 // masked at the excluded eye points, handed to the face tracker, and the
 // oldest face's eyes and box are read back. Also the tracker's start-up.
 
@@ -19,37 +19,6 @@ std::future<FaceTrackerModel> ofApp::startReadingLandmarkModel() {
 // missing model is reported by the tracker, an unreadable one by get().
 void ofApp::setupTracker(std::future<FaceTrackerModel>& landmarkModel) {
     tracker.setup(landmarkModel.get());
-}
-
-// ---------------------------------------------------------------------------
-// One turn
-
-void ofApp::updateCamera() {
-    grabber.update();
-    if (!grabber.isFrameNew()) return;
-    prepareCameraFrame();
-    if (tracker.getFound()) {
-        readFace();
-        bool cropped = false;
-        {
-            frameTimes::scope timed(timing, frameTimes::crop);
-            cropped = cropFace();
-            followFace();
-        }
-        if (vote.statistics().isDecided()) {
-            vote.useDecidedStudent();
-        } else if (cropped) {
-            frameTimes::scope timed(timing, frameTimes::recognition);
-            vote.recordPrediction(recognizeFace());
-        } else {
-            vote.skipFace();
-        }
-    } else {
-        frameTimes::scope timed(timing, frameTimes::crop);
-        easeLiveCropBack();
-        vote.releaseStudent();
-    }
-    stillEyes.newFrame(ofGetElapsedTimef(), face, exclusionDuration);
 }
 
 // ---------------------------------------------------------------------------
@@ -74,23 +43,29 @@ void ofApp::prepareFrame(const ofPixels& capture, int quarterTurns, bool mirrorF
     }
 }
 
-void ofApp::prepareCameraFrame() {
-    {
-        frameTimes::scope timed(timing, frameTimes::prepare);
-        prepareFrame(grabber.getPixels(), rotateCam, mirror, flip, stillEyes.points(), rotatedPixels);
-        ofxCv::copy(ofxCv::toCv(rotatedPixels), camImage);
-        camImage.update();
-    }
+// The camera image holds the prepared frame for the drawing; the returned
+// header over its pixels is what the rest of the turn reads.
+cv::Mat ofApp::prepareCameraFrame(const ofPixels& capture, const std::vector<ofVec2f>& excludedPoints) {
+    frameTimes::scope timed(timing, frameTimes::prepare);
+    prepareFrame(capture, rotateCam, mirror, flip, excludedPoints, rotatedPixels);
+    ofxCv::copy(ofxCv::toCv(rotatedPixels), camImage);
+    camImage.update();
+    return ofxCv::toCv(camImage);
+}
+
+bool ofApp::trackFaces(const cv::Mat& frame) {
     frameTimes::scope timed(timing, frameTimes::tracking);
-    tracker.update(ofxCv::toCv(camImage), cv::Rect());
+    tracker.update(frame, cv::Rect());
+    return tracker.getFound();
 }
 
 // ---------------------------------------------------------------------------
 // The oldest face
 
-void ofApp::readFace() {
+trackedFace ofApp::readFace(const trackedFace& previous, const cv::Mat& frame) const {
     const int label = tracker.getOldestLabel();
-    face = nextFace(face, ofVec2f(tracker.getLeftEye(label).getCentroid2D()),
+    return nextFace(previous, ofVec2f(tracker.getLeftEye(label).getCentroid2D()),
                     ofVec2f(tracker.getRightEye(label).getCentroid2D()),
-                    faceInputClip(tracker.getBoundingBox(label), camImage.getWidth(), camImage.getHeight()));
+                    faceInputClip(tracker.getBoundingBox(label), static_cast<float>(frame.cols),
+                                  static_cast<float>(frame.rows)));
 }

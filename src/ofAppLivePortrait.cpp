@@ -84,29 +84,30 @@ void ofApp::applyLivePortraitSize() {
 }
 
 // A frame with a face: the crop moves toward the padded box around it.
-void ofApp::followFace() {
-    const ofRectangle box = getBiggerBox(face.faceRect, horizPadding, liveAspect, camWidth, camHeight);
+void ofApp::followFace(const cv::Mat& frame, const ofRectangle& faceRect) {
+    frameTimes::scope timed(timing, frameTimes::crop);
+    const ofRectangle box = getBiggerBox(faceRect, horizPadding, liveAspect, camWidth, camHeight);
     liveRect = growRect(liveRect, box, liveZoomOut, static_cast<float>(camWidth), static_cast<float>(camHeight));
-    refreshLivePortrait();
+    refreshLivePortrait(frame);
 }
 
 // A frame without a face: once the face has been gone longer than the wait
 // (as the previous turn rounded it), the crop eases back to the default and
 // the statistics are cleared once. The picture inside stays live either way.
-void ofApp::easeLiveCropBack() {
+void ofApp::easeLiveCropBack(const cv::Mat& frame) {
+    frameTimes::scope timed(timing, frameTimes::crop);
     if (!(liveRect.getWidth() > 0 && liveRect.getHeight() > 0)) return;
     if (faceLostTimeDiff > faceLostZoomWait) {
         liveRect = growRect(liveRect, liveDefaultRect, liveZoomIn, static_cast<float>(camWidth),
                             static_cast<float>(camHeight));
         if (!vote.getFacesReset()) vote.resetFaces(std::cout);
     }
-    refreshLivePortrait();
+    refreshLivePortrait(frame);
 }
 
 // Scales the crop of the prepared frame straight into the live portrait's
 // pixels; an empty region leaves the portrait as it was.
-void ofApp::refreshLivePortrait() {
-    cv::Mat frame = ofxCv::toCv(camImage);
+void ofApp::refreshLivePortrait(const cv::Mat& frame) {
     const cv::Rect region = liveCropRegion(liveRect, frame.cols, frame.rows);
     if (region.empty() || !livePortraitImage.isAllocated()) return;
     ofxCv::resize(cv::Mat(frame, region), livePortraitImage, 1);

@@ -34,11 +34,13 @@ void ofApp::setupRecognizer(std::future<FaceRecognizer::StoredModel>& storedMode
 // ---------------------------------------------------------------------------
 // Face crop and recognition
 
-// The crop is a header over the camera image; a box empty in whole pixels
-// leaves faceImage as it was. FaceInput holds the recipe that the stored
+// The crop is a header over the frame; a box empty in whole pixels leaves
+// faceImage as it was. FaceInput holds the recipe that the stored
 // model's training images were cut with.
-bool ofApp::cropFace() {
-    if (!faceInputScale(ofxCv::toCv(camImage), face.faceRect, faceImage, faceCropMat)) return false;
+bool ofApp::cropFace(const cv::Mat& frame, const ofRectangle& faceRect) {
+    frameTimes::scope timed(timing, frameTimes::crop);
+    cv::Mat crop;
+    if (!faceInputScale(frame, faceRect, faceImage, crop)) return false;
     faceImage.update();
     return true;
 }
@@ -46,8 +48,8 @@ bool ofApp::cropFace() {
 // The crop's pixels are RGB, converted as if BGR: the weights of red and blue
 // are swapped, as in the stored model's training images.
 // The recognizer's "confidence" is a distance: smaller is closer.
-facePrediction ofApp::recognizeFace() {
-    faceInputGray(faceImage, grayFace);
+facePrediction ofApp::recognizeFace(ofImage& face) {
+    faceInputGray(face, grayFace);
     recognizer.update(grayFace);
     return {recognizer.getPrediction(), recognizer.getConfidence(), recognizer.getUniquePersonCount()};
 }

@@ -1,5 +1,5 @@
-// Face crop and recognition in the application: the crop of the face box in
-// whole pixels, and runs on a recorded stream of a training person of the test
+// Face recognition in the application: the vote on each prediction, and runs
+// on a recorded stream of a training person of the test
 // data folder's tiny model, whose student collects the hits and is decided
 // after more than 100 of them, after which recognition pauses.
 
@@ -18,37 +18,6 @@
 using apptest::AppPtr;
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// The crop alone
-
-TEST(FaceCrop, CutsTheWholePixelsOfTheBoxAndSkipsAnEmptyOne) {
-    apptest::ensureWindow();
-    AppPtr app = apptest::newApp();
-    app->camImage.allocate(480, 640, OF_IMAGE_COLOR);
-    ofPixels& frame = app->camImage.getPixels();
-    for (std::size_t i = 0; i < frame.size(); i += 3) {
-        frame.getData()[i] = 10;
-        frame.getData()[i + 1] = 20;
-        frame.getData()[i + 2] = 30;
-    }
-    app->faceImage.allocate(150, 150, OF_IMAGE_COLOR);
-
-    for (const ofRectangle& empty : {ofRectangle(10, 10, 0.9f, 50), ofRectangle(10, 10, 50, 0.5f), ofRectangle()}) {
-        app->face.faceRect = empty;
-        EXPECT_FALSE(app->cropFace()) << empty.width << " x " << empty.height;
-        EXPECT_EQ(app->faceImage.getPixels().getData()[0], 0) << "the face image is left as it was";
-    }
-
-    app->face.faceRect = ofRectangle(10.7f, 20.2f, 100.9f, 120.5f);
-    ASSERT_TRUE(app->cropFace());
-    EXPECT_EQ(app->faceCropMat.cols, 100) << "truncated toward zero";
-    EXPECT_EQ(app->faceCropMat.rows, 120);
-    EXPECT_EQ(app->faceCropMat.data, frame.getData() + (20 * 480 + 10) * 3) << "a header over the camera image";
-    EXPECT_EQ(app->faceImage.getWidth(), 150) << "scaled to the recognizer's size";
-    const unsigned char* face = app->faceImage.getPixels().getData();
-    EXPECT_EQ(std::vector<int>(face, face + 3), (std::vector<int>{10, 20, 30}));
-}
 
 // ---------------------------------------------------------------------------
 // The vote, the application's side of a recognition turn: the current

@@ -115,6 +115,35 @@ TEST(FaceInput, scalesAHeaderOverTheFrameIntoTheFaceImage) {
     EXPECT_EQ(face.getHeight(), 150);
 }
 
+// The application's crop of a uniform camera image: the colour is kept, and
+// empty boxes leave the face image untouched.
+TEST(FaceInput, cutsTheWholePixelsOfTheBoxAndSkipsAnEmptyOne) {
+    ofImage camera;
+    camera.allocate(480, 640, OF_IMAGE_COLOR);
+    ofPixels& frame = camera.getPixels();
+    for (std::size_t i = 0; i < frame.size(); i += 3) {
+        frame.getData()[i] = 10;
+        frame.getData()[i + 1] = 20;
+        frame.getData()[i + 2] = 30;
+    }
+    ofImage face;
+    face.allocate(150, 150, OF_IMAGE_COLOR);
+    cv::Mat crop;
+
+    for (const ofRectangle& empty : {ofRectangle(10, 10, 0.9f, 50), ofRectangle(10, 10, 50, 0.5f), ofRectangle()}) {
+        EXPECT_FALSE(faceInputScale(ofxCv::toCv(camera), empty, face, crop)) << empty.width << " x " << empty.height;
+        EXPECT_EQ(face.getPixels().getData()[0], 0) << "the face image is left as it was";
+    }
+
+    ASSERT_TRUE(faceInputScale(ofxCv::toCv(camera), ofRectangle(10.7f, 20.2f, 100.9f, 120.5f), face, crop));
+    EXPECT_EQ(crop.cols, 100) << "truncated toward zero";
+    EXPECT_EQ(crop.rows, 120);
+    EXPECT_EQ(crop.data, frame.getData() + (20 * 480 + 10) * 3) << "a header over the camera image";
+    EXPECT_EQ(face.getWidth(), 150) << "scaled to the recognizer's size";
+    const unsigned char* pixels = face.getPixels().getData();
+    EXPECT_EQ(std::vector<int>(pixels, pixels + 3), (std::vector<int>{10, 20, 30}));
+}
+
 TEST(FaceInput, grayWeighsRedAndBlueAsIfSwapped) {
     struct ColourCase {
         const char* what;
