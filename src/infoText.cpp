@@ -2,9 +2,11 @@
 // go into each segment, and where each segment lands.
 #include "infoText.h"
 
+#include "ofFileUtils.h"
 #include "ofUtils.h"
 
 #include <cstddef>
+#include <ostream>
 
 namespace {
 
@@ -107,4 +109,20 @@ std::vector<infoSegment> layoutInfoText(const std::vector<std::string>& lines, i
         segments.push_back(segment);
     }
     return segments;
+}
+
+// ---------------------------------------------------------------------------
+// The file
+
+std::vector<std::string> readInfoText(const std::string& file, std::ostream& out) {
+    std::vector<std::string> lines;
+    const ofBuffer buffer = ofBufferFromFile(file, true);
+    if (buffer.size() == 0) return lines;
+    for (const std::string& line : buffer.getLines()) {
+        if (line.empty()) continue;
+        out << lines.size() << " - " << line << " - " << std::endl;
+        lines.push_back(line);
+        ofSleepMillis(10);
+    }
+    return lines;
 }

@@ -1,11 +1,16 @@
 #pragma once
 // The information text beside the picked portrait: three rows that join fixed
 // phrases from infoText.txt with the current student's mean distance, name and
-// 4..75 figure. The layout is computed here; the caller draws the segments.
+// 4..75 figure. The file is read and the layout computed here; the caller
+// draws the segments.
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
+
+// The non-empty lines of a data file, each echoed to out as "index - line - ".
+std::vector<std::string> readInfoText(const std::string& file, std::ostream& out);
 
 // The settings and live values one frame of the text is built from.
 struct infoTextValues {

@@ -75,21 +75,7 @@ public:
     static std::vector<std::string> savedPanelFiles();     // in the order saveGui writes them
 
     // ---------------------------------------------------------------------
-    // Start-up helpers that take their inputs as arguments
-    // Picks the last available device without "FaceTime" in its name (0 if none)
-    // and writes the device list to out.
-    static int chooseCamera(const std::vector<ofVideoDevice>& devices, std::ostream& out);
-    // The non-empty lines of a data file, each echoed to out as "index - line - ".
-    static std::vector<std::string> readInfoText(const std::string& file, std::ostream& out);
-
-    // ---------------------------------------------------------------------
     // The camera steps of a turn (ofAppCamera.cpp)
-    // Turns the capture clockwise into `rotated`, mirrors ("mirror": upside
-    // down) and flips ("flip": left-right) it, and paints a white dot of
-    // radius 2 at every excluded point.
-    static void prepareFrame(const ofPixels& capture, int quarterTurns, bool mirrorFrame, bool flipFrame,
-                             const std::vector<ofVec2f>& excludedPoints, ofPixels& rotated);
-    static int flipCode(bool mirrorFrame, bool flipFrame); // OpenCV's code; only used when either is on
     // The capture prepared into camImage; a header over its pixels.
     cv::Mat prepareCameraFrame(const ofPixels& capture, const std::vector<ofVec2f>& excludedPoints);
     bool trackFaces(const cv::Mat& frame);                 // true when the tracker found a face
@@ -102,14 +88,6 @@ public:
 
     // ---------------------------------------------------------------------
     // Live portrait (ofAppLivePortrait.cpp): crops in camera pixels
-    // The padded box around a face with the portrait's aspect (height over
-    // width), shifted into the w x h frame; a box wider than w is not narrowed.
-    static ofRectangle getBiggerBox(ofRectangle face, int pad, float aspect, int w, int h);
-    // One easing step from current toward target, each value clamped to 0..max.
-    static ofRectangle growRect(ofRectangle current, ofRectangle target, float amount, float maxW, float maxH);
-    static ofRectangle liveDefaultCrop(int w, int h, float aspect);   // largest centred crop of that aspect
-    // The crop in whole pixels cut to the frame; empty when nothing is left.
-    static cv::Rect liveCropRegion(const ofRectangle& crop, int frameWidth, int frameHeight);
     void applyLivePortraitSize();                          // a changed "livePortrait_w" or "livePortrait_h"
     void followFace(const cv::Mat& frame, const ofRectangle& faceRect);   // a frame with a face
     void easeLiveCropBack(const cv::Mat& frame);           // a frame without one

@@ -3,9 +3,8 @@
 // oldest face's eyes and box are read back. Also the tracker's start-up.
 
 #include "FaceInput.h"
+#include "cameraFrame.h"
 #include "ofApp.h"
-
-#include <opencv2/imgproc.hpp>
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -22,26 +21,7 @@ void ofApp::setupTracker(std::future<FaceTrackerModel>& landmarkModel) {
 }
 
 // ---------------------------------------------------------------------------
-// Frame preparation
-
-int ofApp::flipCode(bool mirrorFrame, bool flipFrame) {
-    if (mirrorFrame && flipFrame) return -1;               // both: a half turn
-    return mirrorFrame ? 0 : 1;                            // upside down, or left and right swapped
-}
-
-// The turn is the only copy; flipping and the dots work in place on a header
-// over the turned pixels.
-void ofApp::prepareFrame(const ofPixels& capture, int quarterTurns, bool mirrorFrame, bool flipFrame,
-                         const std::vector<ofVec2f>& excludedPoints, ofPixels& rotated) {
-    capture.rotate90To(rotated, quarterTurns);
-    cv::Mat frame = ofxCv::toCv(rotated);
-    if (mirrorFrame || flipFrame) ofxCv::flip(frame, frame, flipCode(mirrorFrame, flipFrame));
-    const cv::Scalar white = ofxCv::toCv(ofColor(255, 255));
-    for (const ofVec2f& point : excludedPoints) {
-        const cv::Point centre(static_cast<int>(point.x), static_cast<int>(point.y));
-        cv::circle(frame, centre, 2, white, -1, 8, 0);
-    }
-}
+// One turn
 
 // The camera image holds the prepared frame for the drawing; the returned
 // header over its pixels is what the rest of the turn reads.

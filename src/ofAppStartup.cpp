@@ -3,7 +3,9 @@
 
 #include "ofApp.h"
 
+#include "cameraFrame.h"
 #include "fonts.h"
+#include "infoText.h"
 
 #include <initializer_list>
 #include <iostream>
@@ -51,22 +53,6 @@ void ofApp::freezeRotation() {
     camWidth = 640;
 }
 
-int ofApp::chooseCamera(const std::vector<ofVideoDevice>& devices, std::ostream& out) {
-    int chosen = 0;
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        const ofVideoDevice& device = devices[i];
-        out << device.id << ": " << device.deviceName << std::flush;
-        if (!device.bAvailable) {
-            out << " - unavailable " << std::endl;
-        } else if (!ofIsStringInString(device.deviceName, "FaceTime")) {
-            out << "found a camera that is not a FaceTime camera; i.e. not a build in camera" << std::endl;
-            chosen = static_cast<int>(i);
-        }
-    }
-    out << std::endl;
-    return chosen;
-}
-
 // The first listing only wakes the devices up; the second one is used.
 void ofApp::setupCamera() {
     ofLog() << "list all devices";
@@ -112,19 +98,6 @@ void ofApp::setupPickedPortraitGeometry() {
 
 // ---------------------------------------------------------------------------
 // Information text
-
-std::vector<std::string> ofApp::readInfoText(const std::string& file, std::ostream& out) {
-    std::vector<std::string> lines;
-    const ofBuffer buffer = ofBufferFromFile(file, true);
-    if (buffer.size() == 0) return lines;
-    for (const std::string& line : buffer.getLines()) {
-        if (line.empty()) continue;
-        out << lines.size() << " - " << line << " - " << std::endl;
-        lines.push_back(line);
-        ofSleepMillis(10);
-    }
-    return lines;
-}
 
 void ofApp::loadInfoText() {
     std::cout << "load info text" << std::endl;

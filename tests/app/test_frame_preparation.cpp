@@ -3,6 +3,7 @@
 // after the turn, and the white dots at the excluded eye points.
 
 #include "appFixture.h"
+#include "cameraFrame.h"
 #include "ofApp.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ std::vector<Rgb> corners(const ofPixels& p) {
 
 ofPixels prepared(int turns, bool mirror, bool flip, const std::vector<ofVec2f>& excluded = {}) {
     ofPixels out;
-    ofApp::prepareFrame(capture(), turns, mirror, flip, excluded, out);
+    prepareFrame(capture(), turns, mirror, flip, excluded, out);
     return out;
 }
 
@@ -109,7 +110,7 @@ TEST(FramePreparation, ExcludedPointIsAFilledWhiteDiscOfRadiusTwo) {
     blackCapture.allocate(640, 480, OF_IMAGE_COLOR);
     std::fill(blackCapture.getData(), blackCapture.getData() + blackCapture.size(), 0);
     ofPixels frame;
-    ofApp::prepareFrame(blackCapture, 0, false, false, {ofVec2f(10.9f, 20.7f)}, frame);
+    prepareFrame(blackCapture, 0, false, false, {ofVec2f(10.9f, 20.7f)}, frame);
 
     // OpenCV's filled 8-connected disc of radius 2, centred on the truncated
     // point (10, 20); rows 17..23, columns 7..13.
@@ -148,7 +149,7 @@ TEST(FramePreparation, DotsArePaintedAfterTheTurnAndFlip) {
 }
 
 TEST(FramePreparation, FlipCodesFollowTheSettings) {
-    EXPECT_EQ(ofApp::flipCode(true, false), 0);
-    EXPECT_EQ(ofApp::flipCode(false, true), 1);
-    EXPECT_EQ(ofApp::flipCode(true, true), -1);
+    EXPECT_EQ(flipCode(true, false), 0);
+    EXPECT_EQ(flipCode(false, true), 1);
+    EXPECT_EQ(flipCode(true, true), -1);
 }

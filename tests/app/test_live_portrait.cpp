@@ -4,6 +4,7 @@
 // and easing back once the face is gone.
 
 #include "appFixture.h"
+#include "livePortraitCrop.h"
 #include "ofApp.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(LivePortraitCrop, DefaultCropIsTheLargestCentredCropOfTheAspect) {
         {"the panel default 540 x 540", 480, 640, 1, {0, 80, 480, 480}},
         {"wide portrait", 480, 640, 0.5f, {0, 200, 480, 240}},
     };
-    for (const auto& c : cases) expectRect(ofApp::liveDefaultCrop(c.w, c.h, c.aspect), c.expected, c.what);
+    for (const auto& c : cases) expectRect(liveDefaultCrop(c.w, c.h, c.aspect), c.expected, c.what);
 }
 
 TEST(LivePortraitCrop, BiggerBoxIsPaddedAndShiftedIntoTheFrame) {
@@ -58,7 +59,7 @@ TEST(LivePortraitCrop, BiggerBoxIsPaddedAndShiftedIntoTheFrame) {
         {"below and right of the frame: moved up and left", {420, 600, 100, 100}, 20, 1, {360, 520, 120, 120}},
         {"wider than the frame: not narrowed, left edge below 0", {0, 100, 600, 100}, 0, 0.5f, {-120, 0, 600, 300}},
     };
-    for (const auto& c : cases) expectRect(ofApp::getBiggerBox(c.face, c.pad, c.aspect, 480, 640), c.expected, c.what);
+    for (const auto& c : cases) expectRect(getBiggerBox(c.face, c.pad, c.aspect, 480, 640), c.expected, c.what);
 }
 
 TEST(LivePortraitCrop, GrowRectEasesAndClampsEachValue) {
@@ -75,7 +76,7 @@ TEST(LivePortraitCrop, GrowRectEasesAndClampsEachValue) {
         {"sizes clamped to the frame", {0, 0, 480, 640}, {0, 0, 900, 900}, 1, {0, 0, 480, 640}},
     };
     for (const auto& c : cases) {
-        expectRect(ofApp::growRect(c.current, c.target, c.amount, 480, 640), c.expected, c.what);
+        expectRect(growRect(c.current, c.target, c.amount, 480, 640), c.expected, c.what);
     }
 }
 
@@ -99,7 +100,7 @@ TEST(LivePortraitCrop, RegionIsWholePixelsInsideTheFrameOrEmpty) {
         {"infinite", {0, 0, inf, 100}, 480, 640, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ofApp::liveCropRegion(c.crop, c.frameWidth, c.frameHeight), c.expected) << c.what;
+        EXPECT_EQ(liveCropRegion(c.crop, c.frameWidth, c.frameHeight), c.expected) << c.what;
     }
 }
 

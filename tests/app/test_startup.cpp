@@ -2,6 +2,8 @@
 // size, information text, the order of the start-up lines and the exit rule.
 
 #include "appFixture.h"
+#include "cameraFrame.h"
+#include "infoText.h"
 #include "ofApp.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +89,7 @@ TEST(CameraChoice, LastAvailableDeviceWithoutFaceTimeWins) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ostringstream out;
-        EXPECT_EQ(ofApp::chooseCamera(c.devices, out), c.chosen);
+        EXPECT_EQ(chooseCamera(c.devices, out), c.chosen);
         EXPECT_EQ(out.str(), c.output);
     }
 }
@@ -113,7 +115,7 @@ TEST(InfoText, NonEmptyLinesAreNumberedInFileOrder) {
         DataFolder data;
         data.write("infoText.txt", c.content);
         std::ostringstream out;
-        EXPECT_EQ(ofApp::readInfoText("infoText.txt", out), c.lines);
+        EXPECT_EQ(readInfoText("infoText.txt", out), c.lines);
         EXPECT_EQ(out.str(), c.output);
     }
 }
@@ -121,7 +123,7 @@ TEST(InfoText, NonEmptyLinesAreNumberedInFileOrder) {
 TEST(InfoText, MissingFileGivesNoLines) {
     DataFolder data;
     std::ostringstream out;
-    EXPECT_TRUE(ofApp::readInfoText("infoText.txt", out).empty());
+    EXPECT_TRUE(readInfoText("infoText.txt", out).empty());
     EXPECT_EQ(out.str(), "");
 }
 
@@ -135,7 +137,7 @@ TEST(InfoText, RelativeDataRootFindsTheTextAndTheNames) {
     std::filesystem::create_directory_symlink(data.path(), link);
     ofSetDataPathRoot(link);
     std::ostringstream out;
-    EXPECT_EQ(ofApp::readInfoText("infoText.txt", out), std::vector<std::string>{"uno"});
+    EXPECT_EQ(readInfoText("infoText.txt", out), std::vector<std::string>{"uno"});
     imageGrid grid;
     {
         CoutCapture quiet;
@@ -147,7 +149,7 @@ TEST(InfoText, RelativeDataRootFindsTheTextAndTheNames) {
 
 TEST(InfoText, RepositoryFileServesBothLanguages) {
     std::ostringstream out;
-    const std::vector<std::string> lines = ofApp::readInfoText(std::string(SOURCE_DIR) + "/data/infoText.txt", out);
+    const std::vector<std::string> lines = readInfoText(std::string(SOURCE_DIR) + "/data/infoText.txt", out);
     EXPECT_GE(lines.size(), 29u);
 }
 
