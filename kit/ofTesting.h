@@ -4,6 +4,8 @@
 
 #include "ofPixels.h"
 
+#include <cstdint>
+
 class ofBaseApp;
 
 // Clock
@@ -19,6 +21,13 @@ void ofTestMouseMoved(int x, int y);
 void ofTestMousePressed(int x, int y, int button);
 void ofTestMouseDragged(int x, int y, int button);
 void ofTestMouseReleased(int x, int y, int button);
+
+// Camera: every grabber that was set up opens its device again, reading the
+// environment anew (KIT_CAMERA_SOURCE, KIT_CAMERA_LOOP), so a recorded stream
+// plays from its first frame; and the count of new frames taken by the
+// grabbers' update() since the program started.
+void ofTestRestartCameras();
+uint64_t ofTestCameraFramesTaken();
 
 // Main loop
 int ofTestRunApp(ofBaseApp* app, int turns);               // ofRunApp that ends after `turns` turns

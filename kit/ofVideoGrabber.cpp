@@ -4,6 +4,8 @@
 
 #include "ofVideoGrabber.h"
 
+#include "ofTesting.h"
+
 #include "ofUtils.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -287,9 +289,22 @@ void logDevices(const std::vector<DeviceEntry>& devices) {
 
 // ---------------------------------------------------------------------------
 
+// ---------------------------------------------------------------------------
+// For the test hooks: every grabber alive, and the new frames taken so far.
+
+namespace {
+
+std::mutex grabbersMutex;
+std::vector<ofVideoGrabber*> grabbers;
+std::atomic<uint64_t> framesTaken{0};
+
+}  // namespace
+
 struct ofVideoGrabber::Impl {
     int deviceId = 0;
     bool loop = false;
+    int setupWidth = 0;                                    // the last setup()'s size; 0 before the first
+    int setupHeight = 0;
 
     // Capture thread and its stop request.
     std::unique_ptr<FrameSource> source;
@@ -399,10 +414,15 @@ void ofVideoGrabber::Impl::deliver(const cv::Mat& frame) {
 
 // ---------------------------------------------------------------------------
 
-ofVideoGrabber::ofVideoGrabber() : impl(std::make_unique<Impl>()) {}
+ofVideoGrabber::ofVideoGrabber() : impl(std::make_unique<Impl>()) {
+    std::lock_guard<std::mutex> lock(grabbersMutex);
+    grabbers.push_back(this);
+}
 
 ofVideoGrabber::~ofVideoGrabber() {
     close();
+    std::lock_guard<std::mutex> lock(grabbersMutex);
+    grabbers.erase(std::find(grabbers.begin(), grabbers.end(), this));
 }
 
 std::vector<ofVideoDevice> ofVideoGrabber::listDevices() const {
@@ -419,6 +439,8 @@ void ofVideoGrabber::setDeviceID(int id) {
 
 bool ofVideoGrabber::setup(int width, int height) {
     close();
+    impl->setupWidth = width;
+    impl->setupHeight = height;
     std::vector<DeviceEntry> devices = findDevices();
     int id = impl->deviceId;
     if (id < 0 || id >= static_cast<int>(devices.size())) {
@@ -456,6 +478,7 @@ void ofVideoGrabber::update() {
     std::lock_guard<std::mutex> lock(impl->handMutex);
     impl->frameNew = impl->handedNew;
     if (!impl->handedNew) return;
+    ++framesTaken;
     std::swap(impl->handed, impl->current);
     impl->handedNew = false;
 }
@@ -477,3 +500,21 @@ float ofVideoGrabber::getHeight() const {
     if (impl->current.isAllocated()) return static_cast<float>(impl->current.getHeight());
     return static_cast<float>(impl->sourceSize().height);
 }
+
+// ---------------------------------------------------------------------------
+// Test hooks
+
+// The list is copied first: setup() logs, and a grabber's owner may not
+// create or destroy grabbers meanwhile anyway (main thread only).
+void ofTestRestartCameras() {
+    std::vector<ofVideoGrabber*> all;
+    {
+        std::lock_guard<std::mutex> lock(grabbersMutex);
+        all = grabbers;
+    }
+    for (ofVideoGrabber* grabber : all) {
+        if (grabber->impl->setupWidth > 0) grabber->setup(grabber->impl->setupWidth, grabber->impl->setupHeight);
+    }
+}
+
+uint64_t ofTestCameraFramesTaken() { return framesTaken.load(); }

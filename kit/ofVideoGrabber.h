@@ -20,7 +20,10 @@
 // listDevices() reads no grabber state. getPixels() returns the grabber's own
 // current frame: the reference lasts as long as the grabber, but its contents,
 // and the buffer getData() points to, change at the next update() that takes a
-// new frame; copy what must outlive it. No GL is involved.
+// new frame; copy what must outlive it. No GL is involved. The camera hooks
+// of ofTesting.h set up every grabber again, so they belong to the grabbers'
+// thread as well; construction and destruction register a grabber for them
+// under a lock of their own.
 
 #include "ofPixels.h"
 
@@ -54,6 +57,7 @@ public:
     float getHeight() const;
 
 private:
+    friend void ofTestRestartCameras();
     struct Impl;
     std::unique_ptr<Impl> impl;
 };

@@ -1,8 +1,10 @@
 // Camera: the recorded-stream device (video file and image folder, once and
-// looped), frame delivery through update()/isFrameNew()/getPixels(), and
-// setup without a usable device.
+// looped), frame delivery through update()/isFrameNew()/getPixels(), setup
+// without a usable device, and the test hooks that restart the cameras and
+// count the frames taken.
 
 #include "kit_files.h"
+#include "ofTesting.h"
 #include "ofVideoGrabber.h"
 
 #include <gtest/gtest.h>
@@ -247,4 +249,36 @@ TEST(VideoGrabber, DestroyedWhileStreamingStopsTheCaptureThread) {
         ASSERT_TRUE(grabber.setup(640, 480));
         EXPECT_EQ(watch(grabber, 2).frames, 2);
     }
+}
+
+// The restart hook opens every grabber that was set up again, with the
+// environment as it is now: another recorded folder plays from its first
+// frame. A grabber never set up stays closed. Every frame update() takes is
+// counted, and only those.
+TEST(VideoGrabber, TestHooksRestartTheCamerasAndCountTheFramesTaken) {
+    const kittest::TempFolder temp("kit_grabber");
+    writeFolder(temp.file("first"), 12);
+    writeFolder(temp.file("second"), 4);
+    EnvGuard source("KIT_CAMERA_SOURCE", temp.file("first"));
+    EnvGuard loop("KIT_CAMERA_LOOP", std::nullopt);
+
+    ofVideoGrabber grabber;
+    ofVideoGrabber idle;
+    grabber.setDeviceID(lastIndex(grabber.listDevices()));
+    ASSERT_TRUE(grabber.setup(640, 480));
+    const uint64_t before = ofTestCameraFramesTaken();
+    Seen seen = watch(grabber, 5);
+    ASSERT_EQ(seen.frames, 5);
+    EXPECT_EQ(ofTestCameraFramesTaken() - before, 5u) << "one count per new frame, none for the polls between";
+
+    setenv("KIT_CAMERA_SOURCE", temp.file("second").c_str(), 1);
+    ofTestRestartCameras();
+    seen = watch(grabber);
+    EXPECT_GE(seen.frames, 3);
+    EXPECT_LE(seen.frames, 4);
+    EXPECT_LE(seen.numbers.front(), 1) << "from its first frames";
+    EXPECT_EQ(seen.numbers.back(), 3) << "the second folder";
+    EXPECT_EQ(ofTestCameraFramesTaken() - before, 5u + static_cast<uint64_t>(seen.frames));
+    idle.update();
+    EXPECT_FALSE(idle.isFrameNew()) << "a grabber never set up stays closed";
 }

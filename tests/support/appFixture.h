@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -287,8 +288,8 @@ inline void pasteHead(cv::Mat& scene, const std::string& person, cv::Point at) {
 // The application opens the camera in the middle of its start-up, and a
 // recorded stream plays from then on; opening it again once start-up is over
 // starts it from its first frame.
-inline void restartStream(ofApp& app) {
-    app.grabber.setup(640, 480);
+inline void restartStream() {
+    ofTestRestartCameras();
 }
 
 // A test on a recorded stream: a complete data folder, and start() leaves the
@@ -302,7 +303,7 @@ protected:
 
     AppPtr start() {
         AppPtr app = AppTest::start();
-        restartStream(*app);
+        restartStream();
         return app;
     }
 
@@ -316,8 +317,9 @@ protected:
 // nothing is judged by the clock.
 inline int runTurns(ofApp& app, int maxTurns, const std::function<bool(bool newFrame)>& turn) {
     for (int turns = 1; turns <= maxTurns; ++turns) {
+        const uint64_t framesBefore = ofTestCameraFramesTaken();
         app.update();
-        const bool newFrame = app.grabber.isFrameNew();
+        const bool newFrame = ofTestCameraFramesTaken() != framesBefore;
         app.draw();
         ofTestFinishFrame();
         if (turn(newFrame)) return turns;
