@@ -1,4 +1,4 @@
-// Face recognizer: the application's per-frame recognition step, the stored
+// Face recognizer: the application's per-frame recognition steps, the stored
 // model's read and the recognizer's set-up, on a 500-image model of 150 x 150
 // real face crops built here. Each figure is measured beside OpenCV's own path
 // in the same run, and the two are printed with their ratio at the end, as
@@ -9,7 +9,7 @@
 #include "EigenfacesFile.h"
 #include "FaceInput.h"
 #include "FaceRecognizer.h"
-#include "ofApp.h"
+#include "studentVote.h"
 
 #include "ofFileUtils.h"
 #include "ofImage.h"
@@ -127,18 +127,43 @@ void timeIterations(benchmark::State& state, const std::string& figure, Step ste
     medians()[figure] = times[times.size() / 2];
 }
 
-// The application with its recognizer set up on the bench model and a frame
-// with a face; one per thread count, as OpenCV's pool is set before use.
-std::unique_ptr<ofApp> appWithFace(const std::string& folder, const std::string& photoPath) {
-    auto app = std::make_unique<ofApp>();                 // value-initialised, as main() does
-    app->recognizer.setup(modelFaces, true, folder);
+// The application's recognition steps for a frame with a face, with the
+// parts they work on: the crop at the face box scaled into the face image
+// (FaceInput), its gray conversion, the prediction and the vote.
+struct RecognitionSteps {
+    FaceRecognizer recognizer;
+    studentVote vote;
+    ofImage camImage;                                      // the prepared frame
+    ofRectangle faceRect;
+    ofImage faceImage;
+    cv::Mat crop;
+    cv::Mat gray;
+
+    bool cropFace() {
+        if (!faceInputScale(ofxCv::toCv(camImage), faceRect, faceImage, crop)) return false;
+        faceImage.update();
+        return true;
+    }
+    void recognizeFace() {
+        faceInputGray(faceImage, gray);
+        recognizer.update(gray);
+        vote.recordPrediction(
+            {recognizer.getPrediction(), recognizer.getConfidence(), recognizer.getUniquePersonCount()});
+    }
+};
+
+// The steps with the recognizer set up on the bench model and a frame with a
+// face; one per thread count, as OpenCV's pool is set before use.
+std::unique_ptr<RecognitionSteps> stepsWithFace(const std::string& folder, const std::string& photoPath) {
+    auto steps = std::make_unique<RecognitionSteps>();
+    steps->recognizer.setup(modelFaces, true, folder);
     std::ostringstream quiet;
-    app->vote.setup(app->recognizer.getUniquePersonCount(), quiet);
-    app->faceImage.allocate(static_cast<int>(app->recognizer.getImageWidth()),
-                            static_cast<int>(app->recognizer.getImageHeight()), OF_IMAGE_COLOR);
-    app->camImage = cameraFrame(photoPath);
-    app->face.faceRect = ofRectangle(0, 0, 480, 640).getIntersection(faceBox);
-    return app;
+    steps->vote.setup(steps->recognizer.getUniquePersonCount(), quiet);
+    steps->faceImage.allocate(static_cast<int>(steps->recognizer.getImageWidth()),
+                            static_cast<int>(steps->recognizer.getImageHeight()), OF_IMAGE_COLOR);
+    steps->camImage = cameraFrame(photoPath);
+    steps->faceRect = ofRectangle(0, 0, 480, 640).getIntersection(faceBox);
+    return steps;
 }
 
 cv::Ptr<cv::face::EigenFaceRecognizer> readByOpenCv(const std::string& path) {
@@ -149,17 +174,17 @@ cv::Ptr<cv::face::EigenFaceRecognizer> readByOpenCv(const std::string& path) {
 
 const std::string benchPhoto = std::string(SHARED_DATA_DIR) + "/london/smiling/001_08.jpg";
 
-// The installation's step for one frame with a face, run by the application
-// itself: the crop at the face box, bilinear scaling to the recognizer's size,
+// The installation's steps for one frame with a face, as the application runs
+// them: the crop at the face box, bilinear scaling to the recognizer's size,
 // gray conversion, prediction and the turn's statistics.
 void BM_RecognitionStep(benchmark::State& state) {
     benchData();
     cv::setNumThreads(static_cast<int>(state.range(0)));
-    const auto app = appWithFace(folderName, benchPhoto);
+    const auto steps = stepsWithFace(folderName, benchPhoto);
     timeIterations(state, "recognition step, " + std::to_string(state.range(0)) + " threads", [&] {
-        if (!app->cropFace(ofxCv::toCv(app->camImage), app->face.faceRect)) throw std::runtime_error("empty face box");
-        app->vote.recordPrediction(app->recognizeFace(app->faceImage));
-        benchmark::DoNotOptimize(app->recognizer.getConfidence());
+        if (!steps->cropFace()) throw std::runtime_error("empty face box");
+        steps->recognizeFace();
+        benchmark::DoNotOptimize(steps->recognizer.getConfidence());
     });
 }
 BENCHMARK(BM_RecognitionStep)->Arg(8)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -169,11 +194,11 @@ void BM_RecognitionStepOpenCv(benchmark::State& state) {
     benchData();
     cv::setNumThreads(static_cast<int>(state.range(0)));
     static const auto model = readByOpenCv(benchData().modelPath());
-    const auto app = appWithFace(folderName, benchPhoto);
+    const auto steps = stepsWithFace(folderName, benchPhoto);
     cv::Mat gray;
     timeIterations(state, "recognition step, " + std::to_string(state.range(0)) + " threads/OpenCV", [&] {
-        if (!app->cropFace(ofxCv::toCv(app->camImage), app->face.faceRect)) throw std::runtime_error("empty face box");
-        faceInputGray(app->faceImage, gray);
+        if (!steps->cropFace()) throw std::runtime_error("empty face box");
+        faceInputGray(steps->faceImage, gray);
         int label = 0;
         double distance = 0;
         model->predict(gray, label, distance);
@@ -245,7 +270,7 @@ struct Identity {
     double worstRelative = 0;
 };
 
-Identity compareWithOpenCv(ofApp& app, const cv::face::FaceRecognizer& model) {
+Identity compareWithOpenCv(RecognitionSteps& steps, const cv::face::FaceRecognizer& model) {
     Identity result;
     const std::string london = std::string(SHARED_DATA_DIR) + "/london/";
     std::vector<std::string> photos;
@@ -257,20 +282,20 @@ Identity compareWithOpenCv(ofApp& app, const cv::face::FaceRecognizer& model) {
     std::sort(photos.begin(), photos.end());
     cv::Mat gray;
     for (const std::string& photo : photos) {
-        app.camImage = cameraFrame(photo);
+        steps.camImage = cameraFrame(photo);
         for (const int dx : {-12, 0, 12}) {
             for (const int dy : {-12, 0, 12}) {
-                app.face.faceRect = ofRectangle(faceBox.x + dx, faceBox.y + dy, faceBox.width, faceBox.height);
-                if (!app.cropFace(ofxCv::toCv(app.camImage), app.face.faceRect)) continue;
-                faceInputGray(app.faceImage, gray);
+                steps.faceRect = ofRectangle(faceBox.x + dx, faceBox.y + dy, faceBox.width, faceBox.height);
+                if (!steps.cropFace()) continue;
+                faceInputGray(steps.faceImage, gray);
                 int label = 0;
                 double distance = 0;
                 model.predict(gray, label, distance);
-                app.recognizer.update(gray);
+                steps.recognizer.update(gray);
                 ++result.faces;
-                if (app.recognizer.getPrediction() == label) ++result.sameLabel;
+                if (steps.recognizer.getPrediction() == label) ++result.sameLabel;
                 result.worstRelative =
-                    std::max(result.worstRelative, std::abs(app.recognizer.getConfidence() - distance) / distance);
+                    std::max(result.worstRelative, std::abs(steps.recognizer.getConfidence() - distance) / distance);
             }
         }
     }
@@ -286,16 +311,16 @@ void checkIdentity() {
     std::printf("\nlabel identity with OpenCV's predict\n");
     cv::setNumThreads(-1);
     {
-        const auto app = appWithFace(folderName, benchPhoto);
-        printIdentity("bench model", compareWithOpenCv(*app, *readByOpenCv(benchData().modelPath())));
+        const auto steps = stepsWithFace(folderName, benchPhoto);
+        printIdentity("bench model", compareWithOpenCv(*steps, *readByOpenCv(benchData().modelPath())));
     }
     const char* demo = std::getenv("RECOGNIZER_DEMO_DATA");
     if (demo == nullptr) return;
     const std::string folder = "Pemdrix_rot+crop";
     ofSetDataPathRoot(demo);
-    const auto app = appWithFace(folder, benchPhoto);
+    const auto steps = stepsWithFace(folder, benchPhoto);
     const auto model = readByOpenCv(ofToDataPath("model_eigen_" + std::to_string(modelFaces) + "_" + folder + ".yml"));
-    printIdentity("demo model", compareWithOpenCv(*app, *model));
+    printIdentity("demo model", compareWithOpenCv(*steps, *model));
 }
 
 }  // namespace

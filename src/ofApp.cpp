@@ -1,5 +1,9 @@
 #include "ofApp.h"
 
+#include "scene.h"
+
+#include <iostream>
+
 // ---------------------------------------------------------------------------
 // Start-up, in its fixed order. The slowest files, the landmark model, the
 // portraits and the stored recognition model, are read on worker threads from
@@ -72,6 +76,10 @@ void ofApp::update() {
     frameTimes::scope staged(timing, frameTimes::stages);
     updatePresence(tracker.getFound(), ofGetElapsedTimef());
     updateStages(ofGetElapsedTimef());
+}
+
+ofApp::screenState ofApp::screen() const {
+    return {startScreenShowing(ofGetElapsedTimef(), startScreenStart, startScreenDuration), guiVisible, isFullscreen};
 }
 
 // ---------------------------------------------------------------------------

@@ -109,7 +109,7 @@ void ofApp::drawLivePortrait() {
     if (found) drawLiveLabels(s);
     ofScale(s, s, 1);
     ofTranslate(-liveRect.x, -liveRect.y, 0);
-    faceAlpha = faceBoxAlpha(found, ofGetElapsedTimef() - presence.getLastFaceSeenTime(), faceLostZoomWait);
+    const float faceAlpha = faceBoxAlpha(found, ofGetElapsedTimef() - presence.getLastFaceSeenTime(), faceLostZoomWait);
     if (found) {
         outline(face.faceRect, 200, 255);
         tracker.draw(0, 0, camWidth, camHeight);

@@ -57,6 +57,6 @@ void ofApp::refreshLivePortrait(const cv::Mat& frame) {
 // Start-up
 
 void ofApp::setupLivePortrait() {
-    livePortraitStartHeight = 860;
+    const int livePortraitStartHeight = 860;
     livePortraitImage.allocate(360, livePortraitStartHeight, OF_IMAGE_COLOR);
 }

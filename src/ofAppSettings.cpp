@@ -4,6 +4,7 @@
 #include "ofApp.h"
 
 #include <iostream>
+#include <stdexcept>
 #include <type_traits>
 #include <variant>
 
@@ -19,29 +20,10 @@ auto& in(ofApp& app) {
     return (app.*Owner).*Member;
 }
 
-const ofApp::PanelInfo panelInfos[ofApp::PanelCount] = {
-    {"Vurano ", 10, 20, "GUIs/gui_main.xml", &ofApp::guiMain},
-    {"tracking", 220, 20, "GUIs/gui_tracking.xml", &ofApp::guiTracking},
-    {"live portrait", 430, 20, "GUIs/gui_livePortrait.xml", &ofApp::guiLivePortrait},
-    {"grid", 640, 20, "GUIs/gui_grid.xml", &ofApp::guiGrid},
-    {"gridMovement", 850, 20, "GUIs/gui_gridMovement.xml", &ofApp::guiGridMovement},
-    {"picked portrait", 10, 370, "GUIs/gui_image.xml", &ofApp::guiPickedPortrait},
-    {"info text", 220, 370, "GUIs/gui_infoText.xml", &ofApp::guiInfoText},
-};
-
-// usbCam is never set up (no title, no place) but is saved with the others.
-const ofApp::PanelInfo usbCamInfo = {"", 0, 0, "GUIs/gui_usbCam.xml", &ofApp::usbCam};
-
-// The order saveGui writes the panels in.
-const ofApp::PanelInfo* const saveOrder[] = {
-    &panelInfos[ofApp::MainPanel],
-    &panelInfos[ofApp::LivePortraitPanel],
-    &usbCamInfo,
-    &panelInfos[ofApp::TrackingPanel],
-    &panelInfos[ofApp::PickedPortraitPanel],
-    &panelInfos[ofApp::GridPanel],
-    &panelInfos[ofApp::GridMovementPanel],
-    &panelInfos[ofApp::InfoTextPanel],
+// The order saveGui writes the panels in; PanelCount stands for usbCam.
+const int saveOrder[] = {
+    ofApp::MainPanel,           ofApp::LivePortraitPanel, ofApp::PanelCount,        ofApp::TrackingPanel,
+    ofApp::PickedPortraitPanel, ofApp::GridPanel,         ofApp::GridMovementPanel, ofApp::InfoTextPanel,
 };
 
 // Name, value through the setter (listeners hear it), then the range.
@@ -129,13 +111,35 @@ std::vector<ofApp::Setting> ofApp::settingsTable(int W, int H) {
     };
 }
 
+ofApp::SettingRef ofApp::settingNamed(const std::string& name) {
+    for (const Setting& s : settingsTable(0, 0)) {
+        if (name == s.name) return s.param;
+    }
+    throw std::out_of_range("no setting \"" + name + "\"");
+}
+
+// usbCam is never set up (no title, no place) but is saved with the others.
+const ofApp::PanelInfo* ofApp::panelInfos() {
+    static const PanelInfo infos[PanelCount + 1] = {
+        {"Vurano ", 10, 20, "GUIs/gui_main.xml", &ofApp::guiMain},
+        {"tracking", 220, 20, "GUIs/gui_tracking.xml", &ofApp::guiTracking},
+        {"live portrait", 430, 20, "GUIs/gui_livePortrait.xml", &ofApp::guiLivePortrait},
+        {"grid", 640, 20, "GUIs/gui_grid.xml", &ofApp::guiGrid},
+        {"gridMovement", 850, 20, "GUIs/gui_gridMovement.xml", &ofApp::guiGridMovement},
+        {"picked portrait", 10, 370, "GUIs/gui_image.xml", &ofApp::guiPickedPortrait},
+        {"info text", 220, 370, "GUIs/gui_infoText.xml", &ofApp::guiInfoText},
+        {"", 0, 0, "GUIs/gui_usbCam.xml", &ofApp::usbCam},
+    };
+    return infos;
+}
+
 const ofApp::PanelInfo& ofApp::panelInfo(Panel p) {
-    return panelInfos[p];
+    return panelInfos()[p];
 }
 
 std::vector<std::string> ofApp::savedPanelFiles() {
     std::vector<std::string> files;
-    for (const PanelInfo* info : saveOrder) files.push_back(info->file);
+    for (int p : saveOrder) files.push_back(panelInfos()[p].file);
     return files;
 }
 
@@ -147,7 +151,7 @@ std::vector<std::string> ofApp::savedPanelFiles() {
 void ofApp::setupPanels() {
     const std::vector<Setting> table = settingsTable(ofGetWidth(), ofGetHeight());
     for (int p = 0; p < PanelCount; ++p) {
-        const PanelInfo& info = panelInfos[p];
+        const PanelInfo& info = panelInfos()[p];
         ofxPanel& gui = this->*info.panel;
         gui.setup("", "settings.xml", 10, 10);
         gui.setName(p == MainPanel ? info.title + versionNum : std::string(info.title));
@@ -176,5 +180,5 @@ void ofApp::afterPanelsLoaded() {
 // Saving
 
 void ofApp::saveGui() {
-    for (const PanelInfo* info : saveOrder) (this->*info->panel).saveToFile(info->file);
+    for (int p : saveOrder) (this->*panelInfos()[p].panel).saveToFile(panelInfos()[p].file);
 }

@@ -109,13 +109,16 @@ TEST_F(RecognitionTurn, ResetPrintsItsLineAndKeepsWhatTheScreenShows) {
 
 class RecognitionRun : public apptest::StreamRunTest {
 protected:
+    void TearDown() override { ofTestUseRealTime(); }
+
     static std::vector<int> studentHits(const ofApp& app) {
         std::vector<int> hits;
-        for (int s = 0; s < recognitionStats::studentCount; ++s) hits.push_back(app.vote.statistics().hits(s));
+        const recognitionStats& stats = app.pickedStudent().statistics();
+        for (int s = 0; s < recognitionStats::studentCount; ++s) hits.push_back(stats.hits(s));
         return hits;
     }
     int totalPredictions(const ofApp& app) const {
-        const int* counts = app.vote.statistics().predictionCounts();
+        const int* counts = app.pickedStudent().statistics().predictionCounts();
         return std::accumulate(counts, counts + recognitionStats::maxLabels, 0);
     }
 };
@@ -126,34 +129,36 @@ TEST_F(RecognitionRun, KnownPersonIsDecidedAfterMoreThanOneHundredHits) {
     stream.addFrames(scene, 1);
     stream.use(true);
     AppPtr app = start();
-    app->exclusionDuration = 0.0f;
+    app->setting<float>("exclusionDuration") = 0.0f;
+    const studentVote& vote = app->pickedStudent();
+    const recognitionStats& stats = vote.statistics();
     EXPECT_NE(output.find("\nt_cut 0\nlookUpTable.size 3\n"), std::string::npos) << output;
 
     int faceFrames = 0;
     const int turns = apptest::runTurns(*app, 6000, [&](bool newFrame) {
-        if (!newFrame || !app->tracker.getFound()) return false;
+        if (!newFrame || !app->faceTracker().getFound()) return false;
         ++faceFrames;
-        EXPECT_EQ(app->faceImage.getWidth(), 150);
-        EXPECT_EQ(app->faceImage.getHeight(), 150);
+        EXPECT_EQ(app->faceCrop().getWidth(), 150);
+        EXPECT_EQ(app->faceCrop().getHeight(), 150);
         EXPECT_EQ(totalPredictions(*app), faceFrames) << "one prediction per frame with a face";
-        return app->vote.statistics().isDecided();
+        return stats.isDecided();
     });
     ASSERT_GT(turns, 0) << faceFrames << " frames with a face, hits of the known student "
-                        << app->vote.statistics().hits(apptest::knownStudent);
-    EXPECT_EQ(app->vote.statistics().decidedStudent(), apptest::knownStudent);
-    EXPECT_EQ(app->vote.statistics().hits(apptest::knownStudent), 101);
-    EXPECT_EQ(app->vote.getCurrentStudent(), apptest::knownStudent) << "made current by its tenth predictions";
-    EXPECT_GE(app->vote.statistics().predictionCounts()[1], 95) << "the known person's crops all carry label 1";
-    EXPECT_FALSE(app->vote.getFacesReset());
+                        << stats.hits(apptest::knownStudent);
+    EXPECT_EQ(stats.decidedStudent(), apptest::knownStudent);
+    EXPECT_EQ(stats.hits(apptest::knownStudent), 101);
+    EXPECT_EQ(vote.getCurrentStudent(), apptest::knownStudent) << "made current by its tenth predictions";
+    EXPECT_GE(stats.predictionCounts()[1], 95) << "the known person's crops all carry label 1";
+    EXPECT_FALSE(vote.getFacesReset());
 
     // Decided: further frames with the face leave the statistics alone.
     const int total = totalPredictions(*app);
     const std::vector<int> hits = studentHits(*app);
     int decidedFrames = 0;
     apptest::runTurns(*app, 4000, [&](bool newFrame) {
-        if (!newFrame || !app->tracker.getFound()) return false;
-        EXPECT_TRUE(app->vote.statistics().isDecided());
-        EXPECT_EQ(app->vote.getCurrentStudent(), apptest::knownStudent);
+        if (!newFrame || !app->faceTracker().getFound()) return false;
+        EXPECT_TRUE(stats.isDecided());
+        EXPECT_EQ(vote.getCurrentStudent(), apptest::knownStudent);
         return ++decidedFrames >= 15;
     });
     EXPECT_EQ(decidedFrames, 15);
@@ -162,36 +167,43 @@ TEST_F(RecognitionRun, KnownPersonIsDecidedAfterMoreThanOneHundredHits) {
     app->exit();
 }
 
+// The known person until decided, then a frame without a face, then the face
+// again. The clock stands still, so the face is never gone long enough for the
+// live portrait to clear the statistics.
 TEST_F(RecognitionRun, FrameWithoutAFaceReleasesTheDecisionAndTheNextFaceDecidesAgain) {
     const cv::Mat empty = apptest::uprightScene("tree-736885_640.jpg");
     cv::Mat face = empty.clone();
     apptest::pasteHead(face, apptest::knownPerson, {110, 170});
-    stream.addFrames(face, 45);
-    stream.addFrames(empty, 15);
-    stream.addFrames(face, 60);
-    stream.use(false);
+    stream.addFrames(face, 1);
+    apptest::StreamFolder emptyStream;
+    emptyStream.addFrames(empty, 1);
+    stream.use(true);
     AppPtr app = start();
-    app->exclusionDuration = 0.0f;
-    // Counts as if the known person had been recognised 100 times already.
-    for (int i = 0; i < 100; ++i) app->vote.recordPrediction({1, 2000.0, apptest::fixturePersonCount});
-    ASSERT_FALSE(app->vote.statistics().isDecided());
+    app->setting<float>("exclusionDuration") = 0.0f;
+    ofTestSetTime(100);
+    const recognitionStats& stats = app->pickedStudent().statistics();
+    ASSERT_GT(apptest::runTurns(*app, 6000, [&](bool newFrame) { return newFrame && stats.isDecided(); }), 0);
+    EXPECT_EQ(stats.decidedStudent(), apptest::knownStudent);
+    const int hits = stats.hits(apptest::knownStudent);
+    const int total = totalPredictions(*app);
 
     auto untilFace = [&](bool wanted) {
-        return apptest::runTurns(*app, 4000, [&](bool newFrame) { return newFrame && app->tracker.getFound() == wanted; });
+        return apptest::runTurns(*app, 4000,
+                                 [&](bool newFrame) { return newFrame && app->faceTracker().getFound() == wanted; });
     };
-    ASSERT_GT(untilFace(true), 0);
-    EXPECT_TRUE(app->vote.statistics().isDecided()) << "the first recognised frame passes 100 hits";
-    EXPECT_EQ(app->vote.statistics().decidedStudent(), apptest::knownStudent);
-    const int hits = app->vote.statistics().hits(apptest::knownStudent);
-
+    emptyStream.use(true);
+    apptest::restartStream();
     ASSERT_GT(untilFace(false), 0);
-    EXPECT_FALSE(app->vote.statistics().isDecided()) << "a frame without a face releases the student";
-    EXPECT_EQ(app->vote.statistics().hits(apptest::knownStudent), hits) << "the counts stay";
+    EXPECT_FALSE(stats.isDecided()) << "a frame without a face releases the student";
+    EXPECT_EQ(stats.hits(apptest::knownStudent), hits) << "the counts stay";
 
+    stream.use(true);
+    apptest::restartStream();
     ASSERT_GT(untilFace(true), 0);
-    EXPECT_TRUE(app->vote.statistics().isDecided()) << "decided again at once on the kept counts";
-    EXPECT_EQ(app->vote.statistics().decidedStudent(), apptest::knownStudent);
-    EXPECT_EQ(app->vote.statistics().hits(apptest::knownStudent), hits + 1) << "after one recognition turn";
+    EXPECT_TRUE(stats.isDecided()) << "decided again at once on the kept counts";
+    EXPECT_EQ(stats.decidedStudent(), apptest::knownStudent);
+    EXPECT_EQ(totalPredictions(*app), total + 1) << "after one recognition turn";
+    EXPECT_EQ(stats.hits(apptest::knownStudent), hits + 1);
     app->exit();
 }
 

@@ -169,18 +169,18 @@ TEST_F(TrackingRun, FaceIsFoundAndFollowedUnderOneLabel) {
     }
     stream.use(false);
     AppPtr app = start();
-    app->exclusionDuration = 0.0f;                         // no dots over the markers
+    app->setting<float>("exclusionDuration") = 0.0f;       // no dots over the markers
 
     std::vector<Sample> samples;
     int framesOfLastStage = 0;
     const int turns = apptest::runTurns(*app, 4000, [&](bool newFrame) {
         if (!newFrame) return false;
-        const unsigned char marker = markerOf(app->camImage);
+        const unsigned char marker = markerOf(app->cameraImage());
         int stage = 0;
         while (stage < 4 && stages[stage].marker != marker) ++stage;
-        const bool found = app->tracker.getFound();
-        samples.push_back({stage, found, found ? app->tracker.getOldestLabel() : 0, app->face.faceRect,
-                           app->face.leftEye, app->face.rightEye});
+        const bool found = app->faceTracker().getFound();
+        samples.push_back({stage, found, found ? app->faceTracker().getOldestLabel() : 0, app->lastFace().faceRect,
+                           app->lastFace().leftEye, app->lastFace().rightEye});
         framesOfLastStage += stage == 3 ? 1 : 0;
         return framesOfLastStage >= 18;
     });
@@ -242,7 +242,7 @@ TEST_F(TrackingRun, StillFaceGetsItsEyePointsExcludedAndPaintedWhite) {
     stream.addFrames(scene, 1);
     stream.use(true);                                      // the same frame, again and again
     AppPtr app = start();
-    app->exclusionDuration = 0.5f;
+    app->setting<float>("exclusionDuration") = 0.5f;
 
     // A driven clock that moves on by a thirtieth of a second per new frame,
     // so that the still time counts frames, whatever the machine's speed.
@@ -252,17 +252,17 @@ TEST_F(TrackingRun, StillFaceGetsItsEyePointsExcludedAndPaintedWhite) {
     const int turns = apptest::runTurns(*app, 4000, [&](bool newFrame) {
         if (!newFrame) return false;
         ofTestAdvanceTime(1.0 / 30);
-        if (app->tracker.getFound()) stillFrames += app->face.eyeMovement < 1 ? 1 : -stillFrames;
-        if (app->stillEyes.points().empty()) return false;
-        before = app->camImage;
+        if (app->faceTracker().getFound()) stillFrames += app->lastFace().eyeMovement < 1 ? 1 : -stillFrames;
+        if (app->eyeExclusion().points().empty()) return false;
+        before = app->cameraImage();
         return true;
     });
     ASSERT_GT(turns, 0) << "no points excluded";
     EXPECT_GE(stillFrames, 15) << "the eyes were still for more than half a second of frames";
-    ASSERT_EQ(app->stillEyes.points().size(), 2u);
-    EXPECT_EQ(app->stillEyes.points()[0], app->face.leftEye);
-    EXPECT_EQ(app->stillEyes.points()[1], app->face.rightEye);
-    const std::vector<ofVec2f> points = app->stillEyes.points();
+    ASSERT_EQ(app->eyeExclusion().points().size(), 2u);
+    EXPECT_EQ(app->eyeExclusion().points()[0], app->lastFace().leftEye);
+    EXPECT_EQ(app->eyeExclusion().points()[1], app->lastFace().rightEye);
+    const std::vector<ofVec2f> points = app->eyeExclusion().points();
 
     auto pixel = [](const ofImage& image, int x, int y) {
         const unsigned char* p =
@@ -279,9 +279,9 @@ TEST_F(TrackingRun, StillFaceGetsItsEyePointsExcludedAndPaintedWhite) {
         ofTestAdvanceTime(1.0 / 30);
         for (const ofVec2f& p : points) {
             const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-            EXPECT_EQ(pixel(app->camImage, x, y), white) << "frame " << newFrames;
-            EXPECT_EQ(pixel(app->camImage, x + 2, y), white);
-            EXPECT_EQ(pixel(app->camImage, x, y - 2), white);
+            EXPECT_EQ(pixel(app->cameraImage(), x, y), white) << "frame " << newFrames;
+            EXPECT_EQ(pixel(app->cameraImage(), x + 2, y), white);
+            EXPECT_EQ(pixel(app->cameraImage(), x, y - 2), white);
         }
         return ++newFrames >= 10;
     });

@@ -120,22 +120,26 @@ TEST_F(LivePortraitRun, CropFollowsTheFaceThenEasesBackAndClearsTheStatisticsOnc
     stream.addFrames(apptest::uprightScene(), 450);        // 15 s: frames may be dropped on a busy machine
     stream.use(false);
     apptest::AppPtr app = start();
-    ASSERT_EQ(app->camWidth, 480);
+    ASSERT_EQ(app->cameraImage().getWidth(), 480);
+    ASSERT_EQ(app->cameraImage().getHeight(), 640);
+    // The default crop for the portrait's size, as the settings hold it.
+    const int w = app->setting<int>("livePortrait_w");
+    const int h = app->setting<int>("livePortrait_h");
+    const ofRectangle d = liveDefaultCrop(480, 640, static_cast<float>(h) / static_cast<float>(w));
 
     bool sawFace = false;
     ofRectangle followed;
     int resets = 0;
     apptest::CoutCapture capture;
     apptest::runTurns(*app, 6000, [&](bool newFrame) {
-        if (newFrame && app->tracker.getFound()) {
+        if (newFrame && app->faceTracker().getFound()) {
             sawFace = true;
-            followed = app->liveRect;
+            followed = app->liveCrop();
         }
-        const ofRectangle& r = app->liveRect;
-        const ofRectangle& d = app->liveDefaultRect;
+        const ofRectangle& r = app->liveCrop();
         const bool settled = std::fabs(r.x - d.x) < 1 && std::fabs(r.y - d.y) < 1 && std::fabs(r.width - d.width) < 1 &&
                              std::fabs(r.height - d.height) < 1;
-        return sawFace && !app->tracker.getFound() && settled;
+        return sawFace && !app->faceTracker().getFound() && settled;
     });
     for (const std::string& line : apptest::splitLines(capture.text())) resets += line == "resetFaces() ";
 
@@ -145,8 +149,8 @@ TEST_F(LivePortraitRun, CropFollowsTheFaceThenEasesBackAndClearsTheStatisticsOnc
     EXPECT_GT(followed.x, 40) << followed;
     // ...and once the face was gone it settled on the default crop, the
     // statistics cleared once on the way.
-    EXPECT_NEAR(app->liveRect.width, app->liveDefaultRect.width, 1) << app->liveRect;
+    EXPECT_NEAR(app->liveCrop().width, d.width, 1) << app->liveCrop();
     EXPECT_EQ(resets, 1);
-    EXPECT_EQ(app->livePortraitImage.getWidth(), app->livePortrait_w.get());
-    EXPECT_EQ(app->livePortraitImage.getHeight(), app->livePortrait_h.get());
+    EXPECT_EQ(app->livePortrait().getWidth(), w);
+    EXPECT_EQ(app->livePortrait().getHeight(), h);
 }

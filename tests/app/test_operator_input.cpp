@@ -174,11 +174,11 @@ protected:
 TEST_F(OperatorInputApp, SpaceStepsALoadedOutOfRangeLanguageToZeroAndSavesTheInfoTextPanelOnly) {
     data.write("GUIs/gui_infoText.xml", "<info_text><language>5</language></info_text>\n");
     apptest::AppPtr app = start();
-    ASSERT_EQ(app->language.get(), 5);
+    ASSERT_EQ(app->setting<int>("language").get(), 5);
     app->keyReleased(' ');
-    EXPECT_EQ(app->language.get(), 0);
+    EXPECT_EQ(app->setting<int>("language").get(), 0);
     app->keyReleased(' ');
-    EXPECT_EQ(app->language.get(), 1);
+    EXPECT_EQ(app->setting<int>("language").get(), 1);
     EXPECT_EQ(savedFiles(), std::vector<std::string>{"gui_infoText.xml"});
     EXPECT_NE(data.read("GUIs/gui_infoText.xml").find("<language>1</language>"), std::string::npos);
 }
@@ -186,22 +186,22 @@ TEST_F(OperatorInputApp, SpaceStepsALoadedOutOfRangeLanguageToZeroAndSavesTheInf
 TEST_F(OperatorInputApp, TabRestartsTheStartScreenForThirtySeconds) {
     apptest::AppPtr app = start();
     ofTestSetTime(500);
+    EXPECT_FALSE(app->screen().startScreen) << "long after start-up";
     app->keyReleased(OF_KEY_TAB);
-    EXPECT_FLOAT_EQ(app->startScreenStart, 500);
-    EXPECT_FLOAT_EQ(app->startScreenDuration, 30);
+    EXPECT_EQ(apptest::startScreenAt(*app, {500, 529.99, 530.01}), (std::vector<bool>{true, true, false}));
     app->keyReleased('F');                                 // Shift+F does nothing
-    EXPECT_TRUE(app->isFullscreen);
+    EXPECT_TRUE(app->screen().fullscreen);
     EXPECT_TRUE(savedFiles().empty());
 }
 
 TEST_F(OperatorInputApp, GOpensThePanelsAndClosingSavesAllOfThemWithTheCameraViewUntouched) {
     apptest::AppPtr app = start();
     app->keyReleased('g');
-    EXPECT_TRUE(app->guiVisible);
-    EXPECT_FALSE(app->showCamera.get());
+    EXPECT_TRUE(app->screen().panels);
+    EXPECT_FALSE(app->setting<bool>("showCamera").get());
     EXPECT_TRUE(savedFiles().empty());
     app->keyReleased('g');
-    EXPECT_FALSE(app->guiVisible);
+    EXPECT_FALSE(app->screen().panels);
     EXPECT_EQ(savedFiles().size(), 8u);
 }
 
@@ -209,12 +209,12 @@ TEST_F(OperatorInputApp, ControlAltCSwitchesTheCameraViewAndSavesNothing) {
     apptest::AppPtr app = start();
     ofTestSetModifiers(true, false, false);
     app->keyReleased(3);
-    EXPECT_FALSE(app->showCamera.get()) << "Control+C alone";
+    EXPECT_FALSE(app->setting<bool>("showCamera").get()) << "Control+C alone";
     ofTestSetModifiers(true, true, false);
     app->keyReleased(3);
-    EXPECT_TRUE(app->showCamera.get());
+    EXPECT_TRUE(app->setting<bool>("showCamera").get());
     app->keyReleased(3);
-    EXPECT_FALSE(app->showCamera.get());
+    EXPECT_FALSE(app->setting<bool>("showCamera").get());
     EXPECT_TRUE(savedFiles().empty());
 }
 
@@ -225,19 +225,19 @@ TEST_F(OperatorInputApp, CornerDoubleClickOpensWithTheCameraViewAndClosingSavesB
     app->mouseReleased(x, y, 0);
     ofTestSetTime(100.249);
     app->mouseReleased(x, y, 0);
-    EXPECT_TRUE(app->guiVisible);
-    EXPECT_TRUE(app->showCamera.get());
+    EXPECT_TRUE(app->screen().panels);
+    EXPECT_TRUE(app->setting<bool>("showCamera").get());
     EXPECT_TRUE(savedFiles().empty());
     ofTestSetTime(101);
     app->mouseReleased(ofGetWidth() - 200, y, 0);          // on the left edge: outside
     app->mouseReleased(x, y, 0);
     ofTestSetTime(101.25);
     app->mouseReleased(x, y, 0);                           // 250 ms: no double click
-    EXPECT_TRUE(app->guiVisible);
+    EXPECT_TRUE(app->screen().panels);
     ofTestSetTime(101.3);
     app->mouseReleased(x, y, 2);                           // any button
-    EXPECT_FALSE(app->guiVisible);
-    EXPECT_FALSE(app->showCamera.get());
+    EXPECT_FALSE(app->screen().panels);
+    EXPECT_FALSE(app->setting<bool>("showCamera").get());
     ASSERT_EQ(savedFiles().size(), 8u);
     EXPECT_NE(data.read("GUIs/gui_tracking.xml").find("<showCamera>1</showCamera>"), std::string::npos)
         << "saved with the camera view still on";

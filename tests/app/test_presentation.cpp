@@ -1,8 +1,8 @@
 // Viewer presence and the presentation stages with a driven clock: the timers
 // and their rounding, the viewer confirmed after half the found duration and
 // ended after the lost duration, the stage table and its idle cycle, and the
-// easing of zoom and translation; then the application's own turn, with the
-// lines it prints.
+// easing of zoom and translation; then the application's own turns on a
+// camera, with the lines they print.
 
 #include "appFixture.h"
 #include "ofApp.h"
@@ -196,36 +196,53 @@ TEST(StageMachine, EasesZoomAndTranslationAndJumpsAtTheOverviewZoom) {
 }
 
 // ---------------------------------------------------------------------------
-// The application's turn, driven by hand: presence and stages with the lines
-// they print.
+// The application's turns with a driven clock, on a camera that shows a face
+// or an empty scene: presence and stages with the lines they print.
 
 namespace {
 
-class PresentationTimeline : public apptest::AppTest {
+class PresentationTimeline : public apptest::StreamRunTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        data.addStartupFiles();
+        StreamRunTest::SetUp();
+        cv::Mat scene = apptest::uprightScene("tree-736885_640.jpg");
+        empty.addFrames(scene, 1);
+        apptest::pasteHead(scene, apptest::knownPerson, {110, 170});
+        stream.addFrames(scene, 1);
+        empty.use(true);
         app = start();
+        app->setting<float>("exclusionDuration") = 0.0f;
     }
+    void TearDown() override { ofTestUseRealTime(); }
 
-    // One turn at `now`, with or without a face; returns the lines printed.
-    std::vector<std::string> turn(float now, bool found) {
+    // From now on the camera shows the face, or the empty scene; the clock
+    // stands still until the tracker has seen the change, and nothing prints.
+    void show(bool face) {
+        (face ? stream : empty).use(true);
+        apptest::restartStream();
         apptest::CoutCapture capture;
-        app->updatePresence(found, now);
-        app->updateStages(now);
-        return apptest::splitLines(capture.text());
+        const int turns = apptest::runTurns(
+            *app, 4000, [&](bool newFrame) { return newFrame && app->faceTracker().getFound() == face; });
+        ASSERT_GT(turns, 0) << (face ? "the face was not found" : "the face stayed");
+        EXPECT_EQ(capture.text(), "");
     }
 
-    // Turns every 1/30 s from `from` to `to`; the lines printed, each with its time.
-    std::vector<std::pair<float, std::string>> run(float from, float to, bool found) {
+    // Turns every 1/30 s from `from` to `to`; the lines printed, each with its
+    // time, but for the live portrait's reset of the statistics.
+    std::vector<std::pair<float, std::string>> run(float from, float to) {
         std::vector<std::pair<float, std::string>> printed;
         for (float t = from; t < to; t += 1.0f / 30) {
-            for (const std::string& line : turn(t, found)) printed.emplace_back(t, line);
+            ofTestSetTime(t);
+            apptest::CoutCapture capture;
+            app->update();
+            for (const std::string& line : apptest::splitLines(capture.text())) {
+                if (line != "resetFaces() ") printed.emplace_back(t, line);
+            }
         }
         return printed;
     }
 
+    apptest::StreamFolder empty;
     apptest::AppPtr app;
 };
 
@@ -233,27 +250,31 @@ protected:
 
 TEST_F(PresentationTimeline, ViewerConfirmedAfterTwoAndAHalfSecondsAndReleasedToTheIdleCycle) {
     const float t0 = ofGetElapsedTimef();
-    const std::vector<std::string> first = turn(t0, false);
-    ASSERT_EQ(first, std::vector<std::string>{"go to all the way zoomed in; i.e. super big portrait of student"});
+    const auto first = run(t0, t0 + 0.01f);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].second, "go to all the way zoomed in; i.e. super big portrait of student");
 
     // No face for a second, then a face: nothing at 2.4 s, the overview just after 2.5 s.
-    EXPECT_TRUE(run(t0 + 1.0f / 30, t0 + 1, false).empty());
-    const auto early = run(t0 + 1, t0 + 3.4f, true);
+    EXPECT_TRUE(run(t0 + 1.0f / 30, t0 + 1).empty());
+    show(true);
+    const float face = ofGetElapsedTimef();
+    const auto early = run(face + 1.0f / 30, face + 2.4f);
     EXPECT_TRUE(early.empty()) << early.front().second;
-    const auto confirmed = run(t0 + 3.4f, t0 + 3.6f, true);
+    const auto confirmed = run(face + 2.4f, face + 2.6f);
     ASSERT_EQ(confirmed.size(), 2u);
     EXPECT_EQ(confirmed[0].second, "zoomStage 4");
     EXPECT_EQ(confirmed[1].second, "go to overview; i.e see all portraits");
-    EXPECT_TRUE(app->liveFaceFound.get());
-    EXPECT_EQ(app->goToID.get(), 0);
+    EXPECT_TRUE(app->setting<bool>("liveFaceFound").get());
+    EXPECT_EQ(app->setting<int>("goToID").get(), 0);
 
     // The face goes; 5 s later the viewer ends and stage 2 runs without a
     // line, and 5 s after that a new student is picked.
-    const float gone = confirmed.back().first + 1.0f / 30;
-    const auto afterwards = run(gone, gone + 10.3f, false);
-    EXPECT_FALSE(app->liveFaceFound.get());
+    show(false);
+    const float gone = ofGetElapsedTimef() + 1.0f / 30;
+    const auto afterwards = run(gone, gone + 10.3f);
+    EXPECT_FALSE(app->setting<bool>("liveFaceFound").get());
     ASSERT_EQ(afterwards.size(), 1u);
     EXPECT_EQ(afterwards[0].second, "go to new student");
     EXPECT_NEAR(afterwards[0].first - gone, 10, 0.1f);
-    EXPECT_EQ(app->faceLostTimeDiff.get(), 10) << "rounded";
+    EXPECT_EQ(app->setting<float>("faceLostTimeDiff").get(), 10) << "rounded";
 }

@@ -112,48 +112,76 @@ TEST(RotationWarning, OnlyWithPanelsOpenAndAnOddNumberOfQuarterTurns) {
 }
 
 // ---------------------------------------------------------------------------
-// Whole frames
+// Whole frames, on a camera that shows a face. The clock stands still at a
+// time of each case's own, the operator's keys set the screen, the settings
+// the rest; the live portrait's crop is the start crop until the face has
+// been followed, and then one of no height once the portrait has none.
 
 namespace {
 
-class SceneDrawing : public apptest::AppTest {
+class SceneDrawing : public apptest::StreamRunTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        data.addStartupFiles();
-    }
+    void TearDown() override { ofTestUseRealTime(); }
 };
+
+enum class crop { start, followed, noHeight };
 
 }  // namespace
 
 TEST_F(SceneDrawing, EveryPathLeavesTheMatrixStackBalanced) {
+    cv::Mat scene = apptest::uprightScene();
+    apptest::pasteHead(scene, apptest::knownPerson, {120, 200});
+    stream.addFrames(scene, 1);
+    stream.use(true);
     apptest::AppPtr app = start();
     const struct {
         const char* what;
         bool fullscreen, startScreen, viewer, panels, camera;
-        ofRectangle crop;
+        crop liveCrop;
     } cases[] = {
-        {"start screen, fullscreen", true, true, false, false, false, {}},
-        {"start screen, preview", false, true, false, true, true, {}},
-        {"idle grid, fullscreen", true, false, false, false, false, {}},
-        {"idle grid, preview, panels and debug view", false, false, false, true, true, {}},
-        {"viewer with a crop", true, false, true, false, false, {10, 10, 100, 100}},
-        {"viewer with a crop of no height", false, false, true, true, true, {10, 10, 100, 0}},
-        {"viewer with the start crop", true, false, true, false, true, {}},
+        {"start screen, fullscreen", true, true, false, false, false, crop::start},
+        {"start screen, preview", false, true, false, true, true, crop::start},
+        {"idle grid, fullscreen", true, false, false, false, false, crop::start},
+        {"idle grid, preview, panels and debug view", false, false, false, true, true, crop::start},
+        {"viewer with the start crop", true, false, true, false, true, crop::start},
+        {"viewer with a crop", true, false, true, false, false, crop::followed},
+        {"viewer with a crop of no height", false, false, true, true, true, crop::noHeight},
     };
-    app->update();
+    app->update();                                         // no face yet: the tracker has seen one frame at most
+    double now = 1000;
     for (const auto& c : cases) {
-        app->isFullscreen = c.fullscreen;
-        app->startScreenDuration = c.startScreen ? 1000.0f : 0.0f;
-        app->liveFaceFound = c.viewer;
-        app->guiVisible = c.panels;
-        app->showCamera = c.camera;
-        app->rotateCam = c.panels ? 0 : 1;                 // with the panels open: the rotation warning too
-        app->liveRect = c.crop;
+        SCOPED_TRACE(c.what);
+        ofTestSetTime(now += 1000);
+        app->setting<int>("rotate cam") = 1;               // as loaded, while frames come
+        if (c.liveCrop == crop::noHeight) {
+            app->setting<int>("livePortrait_h") = 0;
+            app->setting<float>("liveZoomOut") = 1.0f;
+        }
+        if (c.liveCrop != crop::start) {
+            const bool noHeight = c.liveCrop == crop::noHeight;
+            ASSERT_GT(apptest::runTurns(*app, 4000,
+                                        [&](bool newFrame) {
+                                            const ofRectangle& r = app->liveCrop();
+                                            return newFrame && app->faceTracker().getFound() && r.width > 0 &&
+                                                   (noHeight ? r.height == 0 : r.height > 0);
+                                        }),
+                      0);
+        } else {
+            ASSERT_EQ(app->liveCrop(), ofRectangle());
+        }
+        if (c.startScreen) app->keyReleased(OF_KEY_TAB);
+        if (app->screen().fullscreen != c.fullscreen) app->keyReleased('f');
+        if (app->screen().panels != c.panels) app->keyReleased('g');
+        ASSERT_EQ(app->screen().startScreen, c.startScreen);
+        ASSERT_EQ(app->screen().fullscreen, c.fullscreen);
+        ASSERT_EQ(app->screen().panels, c.panels);
+        app->setting<bool>("liveFaceFound") = c.viewer;
+        app->setting<bool>("showCamera") = c.camera;
+        app->setting<int>("rotate cam") = c.panels ? 0 : 1;   // with the panels open: the rotation warning too
         const int before = ofTestMatrixDepth();
         ASSERT_EQ(before, 1) << "nothing pushed between frames";
         app->draw();
-        EXPECT_EQ(ofTestMatrixDepth(), before) << c.what;
+        EXPECT_EQ(ofTestMatrixDepth(), before);
         ofTestFinishFrame();
     }
 }

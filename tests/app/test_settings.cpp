@@ -11,6 +11,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 using Kind = ofApp::SettingKind;
@@ -166,6 +167,24 @@ TEST(SettingsTable, PanelsHaveTheirTitlesPlacesAndFiles) {
     }
 }
 
+// The lookup the tests set and read settings through: every row's parameter,
+// found by its name with its own type.
+TEST(SettingsTable, LookupByNameGivesTheParameterOfTheRow) {
+    apptest::AppPtr app = apptest::newApp();
+    for (const ofApp::Setting& s : ofApp::settingsTable(1920, 1080)) {
+        SCOPED_TRACE(s.name);
+        const void* found = nullptr;
+        switch (s.kind()) {
+            case Kind::Int: found = &app->setting<int>(s.name); break;
+            case Kind::Float: found = &app->setting<float>(s.name); break;
+            case Kind::Bool: found = &app->setting<bool>(s.name); break;
+        }
+        EXPECT_EQ(found, std::visit([&](auto param) -> const void* { return &param(*app); }, s.param));
+    }
+    EXPECT_THROW(app->setting<int>("no such setting"), std::out_of_range);
+    EXPECT_THROW(app->setting<float>("fps"), std::bad_variant_access) << "an int setting";
+}
+
 // ---------------------------------------------------------------------------
 // Set-up and loading
 
@@ -192,7 +211,7 @@ TEST_F(Settings, WithoutGuiFolderEverySettingStartsAtItsDefault) {
         const double expected = name == "showCamera" ? 0.0 : name == "zoomStage" ? -1.0 : s.defaultValue;
         EXPECT_FLOAT_EQ(static_cast<float>(value(*app, s)), static_cast<float>(expected));
     }
-    EXPECT_FALSE(app->guiVisible);
+    EXPECT_FALSE(app->screen().panels);
 
     app->saveGui();
     EXPECT_FALSE(data.exists("GUIs"));
@@ -201,11 +220,11 @@ TEST_F(Settings, WithoutGuiFolderEverySettingStartsAtItsDefault) {
 TEST_F(Settings, PanelsAreNamedAndPlaced) {
     data.addStartupFiles();
     auto app = start();
-    EXPECT_EQ(app->guiMain.getName(), "Vurano v_25");
-    EXPECT_EQ(app->guiTracking.getName(), "tracking");
-    EXPECT_EQ(app->guiInfoText.getName(), "info text");
-    EXPECT_EQ(app->guiGridMovement.getPosition(), glm::vec3(850, 20, 0));
-    EXPECT_EQ(app->guiPickedPortrait.getPosition(), glm::vec3(10, 370, 0));
+    EXPECT_EQ(app->panel(ofApp::MainPanel).getName(), "Vurano v_25");
+    EXPECT_EQ(app->panel(ofApp::TrackingPanel).getName(), "tracking");
+    EXPECT_EQ(app->panel(ofApp::InfoTextPanel).getName(), "info text");
+    EXPECT_EQ(app->panel(ofApp::GridMovementPanel).getPosition(), glm::vec3(850, 20, 0));
+    EXPECT_EQ(app->panel(ofApp::PickedPortraitPanel).getPosition(), glm::vec3(10, 370, 0));
 }
 
 TEST_F(Settings, LoadingAppliesFileValuesAsTheyAre) {
@@ -219,16 +238,16 @@ TEST_F(Settings, LoadingAppliesFileValuesAsTheyAre) {
     data.write("GUIs/gui_image.xml", "<picked_portrait><bigFont_y>7</bigFont_y></picked_portrait>\n");
     auto app = start();
 
-    EXPECT_FALSE(app->showCamera.get()) << "the camera view starts off whatever the file held";
-    EXPECT_TRUE(app->mirror.get());
-    EXPECT_EQ(app->rotateCam.get(), 2);
-    EXPECT_EQ(app->language.get(), 2) << "out of range, used as loaded";
-    EXPECT_FLOAT_EQ(app->defaultZoom_in.get(), 5.5f) << "not clamped to the slider";
-    EXPECT_EQ(app->livePortrait_x.get(), 123);
-    EXPECT_EQ(app->horizPadding.get(), 40) << "a missing element keeps its default";
-    EXPECT_TRUE(app->showLivePortrait.get());
-    EXPECT_EQ(app->grid.font_size.get(), 33);
-    EXPECT_EQ(app->pickedPortrait.bigFont_y.get(), 7);
+    EXPECT_FALSE(app->setting<bool>("showCamera").get()) << "the camera view starts off whatever the file held";
+    EXPECT_TRUE(app->setting<bool>("mirror").get());
+    EXPECT_EQ(app->setting<int>("rotate cam").get(), 2);
+    EXPECT_EQ(app->setting<int>("language").get(), 2) << "out of range, used as loaded";
+    EXPECT_FLOAT_EQ(app->setting<float>("defaultZoom_in").get(), 5.5f) << "not clamped to the slider";
+    EXPECT_EQ(app->setting<int>("livePortrait_x").get(), 123);
+    EXPECT_EQ(app->setting<int>("horizPadding").get(), 40) << "a missing element keeps its default";
+    EXPECT_TRUE(app->setting<bool>("showLivePortrait").get());
+    EXPECT_EQ(app->setting<int>("font_size").get(), 33);
+    EXPECT_EQ(app->setting<int>("bigFont_y").get(), 7);
     EXPECT_NE(output.find("[notice ] bMirror 1\n"), std::string::npos);
     EXPECT_NE(output.find("[notice ] bFlip 0\n"), std::string::npos);
 }
@@ -237,7 +256,7 @@ TEST_F(Settings, MainPanelOfAnotherVersionIsIgnoredAndKept) {
     data.addStartupFiles();
     data.write("GUIs/gui_main.xml", "<Vurano_v_24><fps>77</fps></Vurano_v_24>\n");
     auto app = start();
-    EXPECT_EQ(app->fps.get(), 0);
+    EXPECT_EQ(app->setting<int>("fps").get(), 0);
 
     app->saveGui();
     const std::string file = data.read("GUIs/gui_main.xml");
@@ -250,7 +269,7 @@ TEST_F(Settings, MalformedFileKeepsTheDefaults) {
     data.addStartupFiles();
     data.write("GUIs/gui_infoText.xml", "<info_text><language>1</language>");
     auto app = start();
-    EXPECT_EQ(app->language.get(), 0);
+    EXPECT_EQ(app->setting<int>("language").get(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -277,8 +296,8 @@ TEST_F(Settings, SaveWritesEightFilesInItsOrder) {
 TEST_F(Settings, SavedFilesHoldEverySettingInPanelOrder) {
     data.addStartupFiles();
     auto app = start();
-    app->fps = 42;
-    app->faceLostTimeDiff = 3.5f;
+    app->setting<int>("fps") = 42;
+    app->setting<float>("faceLostTimeDiff") = 3.5f;
     app->saveGui();
 
     std::string previousFile;
@@ -309,16 +328,16 @@ TEST_F(Settings, SavedValuesLoadAtTheNextStart) {
     data.addStartupFiles();
     {
         auto app = start();
-        app->horizPadding = 66;
-        app->flip = true;
-        app->grid.font_ySmall = 321;
-        app->pickedP_scaler = 1.75f;
+        app->setting<int>("horizPadding") = 66;
+        app->setting<bool>("flip") = true;
+        app->setting<int>("font_ySmall") = 321;
+        app->setting<float>("pickedP_scaler") = 1.75f;
         app->saveGui();
     }
     auto app = start();
-    EXPECT_EQ(app->horizPadding.get(), 66);
-    EXPECT_TRUE(app->flip.get());
-    EXPECT_EQ(app->grid.font_ySmall.get(), 321);
-    EXPECT_FLOAT_EQ(app->pickedP_scaler.get(), 1.75f);
+    EXPECT_EQ(app->setting<int>("horizPadding").get(), 66);
+    EXPECT_TRUE(app->setting<bool>("flip").get());
+    EXPECT_EQ(app->setting<int>("font_ySmall").get(), 321);
+    EXPECT_FLOAT_EQ(app->setting<float>("pickedP_scaler").get(), 1.75f);
     EXPECT_NE(output.find("[notice ] bFlip 1\n"), std::string::npos);
 }

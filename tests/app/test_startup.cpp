@@ -32,6 +32,7 @@ protected:
         data.write("GUIs/gui_tracking.xml",
                    "<tracking><rotate_cam>" + std::to_string(quarterTurns) + "</rotate_cam></tracking>\n");
     }
+    void TearDown() override { ofTestUseRealTime(); }
 };
 
 ofVideoDevice device(int id, const std::string& name, bool available = true) {
@@ -192,42 +193,56 @@ TEST_F(Startup, LinesComeInStartupOrder) {
     EXPECT_EQ(at, static_cast<int>(lines.size())) << "the info text ends the start-up output";
 }
 
+// The clock stands still over the start-up, so that the timers it starts show
+// exactly where they start.
 TEST_F(Startup, LeavesTheStateLaterStepsRelyOn) {
     data.write("infoText.txt", "A\n\nB\n");
-    const float before = ofGetElapsedTimef();
+    ofTestSetTime(1000);
     auto app = start();
-    EXPECT_EQ(app->versionNum, "v_25");
-    EXPECT_TRUE(app->isFullscreen);
-    EXPECT_FALSE(app->guiVisible);
-    EXPECT_EQ(app->infoTextLines, (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(app->grid.getNumberOfImages(), 43);
-    EXPECT_EQ(app->grid.getPortraitPos(42), ofVec3f(1950, 5046, 0)) << "cell positions are filled";
-    EXPECT_EQ(app->startScreenDuration, 10);
-    EXPECT_GE(app->startScreenStart, before);
-    // Two clock readings near the end of a slow start-up: float rounding, not four ulps.
-    EXPECT_NEAR(app->startScreenStart - app->presence.getLastFaceSeenTime(), app->faceLostDuration.get(), 1e-3)
-        << "the last face counts as seen one face-lost duration before the end of start-up";
-    EXPECT_EQ(app->face.leftEye, ofVec2f(0, 0));
-    EXPECT_FALSE(app->vote.statistics().isDecided());
-    EXPECT_EQ(app->vote.getCurrentStudent(), 0);
+    EXPECT_NE(output.find("[notice ] versionNum v_25\n"), std::string::npos);
+    const std::string infoText = "load info text\n0 - A - \n1 - B - \n";
+    EXPECT_EQ(output.substr(output.size() - std::min(output.size(), infoText.size())), infoText);
+    EXPECT_TRUE(app->screen().fullscreen);
+    EXPECT_FALSE(app->screen().panels);
+    EXPECT_EQ(app->portraitGrid().getNumberOfImages(), 43);
+    EXPECT_EQ(app->portraitGrid().getPortraitPos(42), ofVec3f(1950, 5046, 0)) << "cell positions are filled";
+    EXPECT_EQ(app->lastFace().leftEye, ofVec2f(0, 0)) << "the first face's eye movement counts from the origin";
+    EXPECT_EQ(app->lastFace().eyeMovement, 0);
 
-    ASSERT_EQ(app->vote.statistics().tableSize(), 3) << "one entry per person";
-    for (int label : {0, 1, 2}) EXPECT_EQ(app->vote.statistics().studentOfLabel(label), label);
-    EXPECT_EQ(app->faceImage.getWidth(), 150);
-    EXPECT_EQ(app->faceImage.getHeight(), 150);
-    EXPECT_EQ(app->faceImage.getImageType(), OF_IMAGE_COLOR);
-    EXPECT_TRUE(app->vote.getFacesReset());
-    EXPECT_EQ(app->vote.statistics().minConfidence(), 1e7f);
-    EXPECT_EQ(app->vote.statistics().maxConfidence(), -1.0f);
-    EXPECT_TRUE(app->tracker.isThreadRunning()) << "the detector thread runs from start-up on";
+    const studentVote& vote = app->pickedStudent();
+    EXPECT_FALSE(vote.statistics().isDecided());
+    EXPECT_EQ(vote.getCurrentStudent(), 0);
+    ASSERT_EQ(vote.statistics().tableSize(), 3) << "one entry per person";
+    for (int label : {0, 1, 2}) EXPECT_EQ(vote.statistics().studentOfLabel(label), label);
+    EXPECT_EQ(app->faceCrop().getWidth(), 150);
+    EXPECT_EQ(app->faceCrop().getHeight(), 150);
+    EXPECT_EQ(app->faceCrop().getImageType(), OF_IMAGE_COLOR);
+    EXPECT_TRUE(vote.getFacesReset());
+    EXPECT_EQ(vote.statistics().minConfidence(), 1e7f);
+    EXPECT_EQ(vote.statistics().maxConfidence(), -1.0f);
+    EXPECT_TRUE(app->faceTracker().isThreadRunning()) << "the detector thread runs from start-up on";
+
+    // The last face counts as seen one face-lost duration (5 s) before the end
+    // of start-up: the first turns' rounded time without a face says so.
+    ASSERT_EQ(app->setting<float>("faceLostDuration").get(), 5);
+    std::vector<float> lostFor;
+    for (const double at : {1000.49, 1000.51}) {
+        ofTestSetTime(at);
+        apptest::CoutCapture quiet;
+        app->update();
+        lostFor.push_back(app->setting<float>("faceLostTimeDiff").get());
+    }
+    EXPECT_EQ(lostFor, (std::vector<float>{5, 6}));
+    EXPECT_EQ(apptest::startScreenAt(*app, {1000, 1009.99, 1010.01}), (std::vector<bool>{true, true, false}))
+        << "the start screen shows for ten seconds from the end of start-up";
 }
 
 TEST_F(Startup, LiveZoomIsClampedAfterLoading) {
     data.write("GUIs/gui_livePortrait.xml",
                "<live_portrait><liveZoomIn>1.5</liveZoomIn><liveZoomOut>-0.5</liveZoomOut></live_portrait>\n");
     auto app = start();
-    EXPECT_EQ(app->liveZoomIn.get(), 1.0f);
-    EXPECT_EQ(app->liveZoomOut.get(), 0.0f);
+    EXPECT_EQ(app->setting<float>("liveZoomIn").get(), 1.0f);
+    EXPECT_EQ(app->setting<float>("liveZoomOut").get(), 0.0f);
 }
 
 TEST_F(Startup, RotationAsLoadedFixesTheWorkingFrameSize) {
@@ -239,12 +254,9 @@ TEST_F(Startup, RotationAsLoadedFixesTheWorkingFrameSize) {
         SCOPED_TRACE(c.quarterTurns);
         loadRotation(c.quarterTurns);
         auto app = start();
-        EXPECT_EQ(app->camRotateAmt, c.quarterTurns);
-        EXPECT_EQ(app->camWidth, c.width);
-        EXPECT_EQ(app->camHeight, c.height);
-        EXPECT_EQ(app->camImage.getWidth(), c.width);
-        EXPECT_EQ(app->camImage.getHeight(), c.height);
-        EXPECT_EQ(app->camImage.getImageType(), OF_IMAGE_COLOR);
+        EXPECT_EQ(app->cameraImage().getWidth(), c.width);
+        EXPECT_EQ(app->cameraImage().getHeight(), c.height);
+        EXPECT_EQ(app->cameraImage().getImageType(), OF_IMAGE_COLOR);
         EXPECT_NE(output.find("camRotateAmt " + std::to_string(c.quarterTurns) + "\n"), std::string::npos);
         EXPECT_EQ(output.find("camera in portrait mode with") != std::string::npos, c.portrait);
     }
@@ -253,11 +265,11 @@ TEST_F(Startup, RotationAsLoadedFixesTheWorkingFrameSize) {
 TEST_F(Startup, FontsTakeTheLoadedInfoTextSize) {
     data.write("GUIs/gui_infoText.xml", "<info_text><infoText_fontSize>37</infoText_fontSize></info_text>\n");
     auto app = start();
-    EXPECT_EQ(app->font.getSize(), 37);
-    EXPECT_EQ(app->fontBold.getSize(), 37);
-    app->infoText_fontSize = 12;
+    EXPECT_EQ(app->infoTextFont(false).getSize(), 37);
+    EXPECT_EQ(app->infoTextFont(true).getSize(), 37);
+    app->setting<int>("infoText_fontSize") = 12;
     app->update();
-    EXPECT_EQ(app->font.getSize(), 37) << "sized once, at start-up";
+    EXPECT_EQ(app->infoTextFont(false).getSize(), 37) << "sized once, at start-up";
 }
 
 // ---------------------------------------------------------------------------
@@ -278,10 +290,10 @@ TEST_F(Startup, ExitSavesOnlyWhenTheRotationChanged) {
         DataFolder fresh;
         fresh.addStartupFiles();
         auto app = start();
-        app->horizPadding = 11;
-        for (int value : c.changes) app->rotateCam = value;
+        app->setting<int>("horizPadding") = 11;
+        for (int value : c.changes) app->setting<int>("rotate cam") = value;
         app->exit();
-        EXPECT_FALSE(app->tracker.isThreadRunning()) << "exit waits for the detector thread";
+        EXPECT_FALSE(app->faceTracker().isThreadRunning()) << "exit waits for the detector thread";
         for (const std::string& file : ofApp::savedPanelFiles()) EXPECT_EQ(fresh.exists(file), c.saved) << file;
         if (c.saved) {
             EXPECT_NE(fresh.read("GUIs/gui_livePortrait.xml").find("<horizPadding>11</horizPadding>"),
@@ -348,7 +360,7 @@ TEST_F(Startup, BadFaceModelStopsTheStartupAtItsStep) {
                                      "not found at " + fresh.path(c.file).string() + ".\n";
         EXPECT_EQ(countOf(logged, "FaceTracker"), c.trackerErrors) << logged;
         EXPECT_EQ(countOf(logged, notFound), c.trackerErrors) << logged;
-        EXPECT_FALSE(app->tracker.isThreadRunning());
+        EXPECT_FALSE(app->faceTracker().isThreadRunning());
     }
 }
 
@@ -375,5 +387,5 @@ TEST_F(Startup, EarlierFailureWinsOverTheLandmarkModelsError) {
     const std::vector<std::string> lines = apptest::splitLines(capture.text());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "done loadStudentNames");
-    EXPECT_FALSE(app->tracker.isThreadRunning());
+    EXPECT_FALSE(app->faceTracker().isThreadRunning());
 }

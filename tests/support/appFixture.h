@@ -241,11 +241,11 @@ inline int findLine(const std::vector<std::string>& lines, const std::string& li
 }
 
 // ---------------------------------------------------------------------------
-// The application object. Deleting it stops the tracker's worker first, as
-// the kit's exit would.
+// The application object. Deleting it runs its exit() first, as the kit's
+// loop does, which stops the tracker's worker.
 struct StopTracker {
     void operator()(ofApp* app) const {
-        app->tracker.waitForThread(true, -1);
+        app->exit();
         delete app;
     }
 };
@@ -272,6 +272,17 @@ protected:
     DataFolder data;
     std::string output;
 };
+
+// Whether the application shows its start screen at each of these times,
+// the clock standing still at each in turn.
+inline std::vector<bool> startScreenAt(const ofApp& app, const std::vector<double>& times) {
+    std::vector<bool> showing;
+    for (const double t : times) {
+        ofTestSetTime(t);
+        showing.push_back(app.screen().startScreen);
+    }
+    return showing;
+}
 
 // ---------------------------------------------------------------------------
 // Recorded camera streams (recordedStreams.h), with the fixture's persons.
