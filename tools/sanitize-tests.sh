@@ -47,12 +47,9 @@ export LD_PRELOAD="$PWD/$keep${LD_PRELOAD:+ $LD_PRELOAD}"
 export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1 check_initialization_order=1 strict_init_order=1 detect_stack_use_after_return=1 verify_asan_link_order=0 intercept_tls_get_addr=0 ${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
-# Left out: tests that hold the program to real-time limits which the
+# Left out: a test that holds the program to a real-time limit which the
 # instrumented build (two to three times slower) cannot keep: the detector
-# catching up with a moving face within half a stage, a turn-long tolerance
-# on a stage change, and a time difference taken from clocks read late in a
-# slow start-up. The normal test run checks them.
-slow='^(TrackingRun\.FaceIsFoundAndFollowedUnderOneLabel'
-slow+='|PresentationTimeline\.ViewerConfirmedAfterTwoAndAHalfSecondsAndReleasedToTheIdleCycle'
-slow+='|Startup\.LeavesTheStateLaterStepsRelyOn)$'
+# catching up with a moving face within half a stage. The normal test run
+# checks it.
+slow='^(TrackingRun\.FaceIsFoundAndFollowedUnderOneLabel)$'
 tools/with-display.sh ctest --test-dir "$build" --output-on-failure -j"$jobs" -E "$slow" "$@"
