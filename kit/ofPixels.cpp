@@ -4,6 +4,9 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -21,6 +24,36 @@ template <class T>
 cv::Mat headerOver(T* data, std::size_t width, std::size_t height, std::size_t channels) {
     return cv::Mat(static_cast<int>(height), static_cast<int>(width),
                    CV_MAKETYPE(cv::DataType<T>::depth, static_cast<int>(channels)), data);
+}
+
+// A quarter turn of w x h pixels of Bytes bytes into dst (h wide, w tall),
+// in square tiles that stay in the cache. Pixels of three bytes move as
+// four-byte words whose extra byte the next pixel of the row overwrites: not
+// at a row's end (it would spill into the next row), nor in the row that
+// reads the source's last pixel (it would read past the buffer).
+template <int Bytes>
+void turnQuarter(const unsigned char* src, int w, int h, unsigned char* dst, bool clockwise) {
+    constexpr int tile = 16;
+    const std::ptrdiff_t srcRow = static_cast<std::ptrdiff_t>(w) * Bytes;
+    const int lastSourceRow = clockwise ? w - 1 : 0;       // dst row holding the source's last pixel
+    for (int r0 = 0; r0 < w; r0 += tile) {
+        for (int c0 = 0; c0 < h; c0 += tile) {
+            const int r1 = std::min(w, r0 + tile), c1 = std::min(h, c0 + tile);
+            for (int r = r0; r < r1; ++r) {
+                // dst(r, c) is src(h - 1 - c, r) clockwise, src(c, w - 1 - r) otherwise.
+                const unsigned char* s = clockwise ? src + (h - 1 - c0) * srcRow + r * Bytes
+                                                   : src + c0 * srcRow + (w - 1 - r) * Bytes;
+                const std::ptrdiff_t step = clockwise ? -srcRow : srcRow;
+                unsigned char* d = dst + (static_cast<std::ptrdiff_t>(r) * h + c0) * Bytes;
+                int c = c0;
+                if (Bytes == 3 && r != lastSourceRow) {
+                    const int wordEnd = c1 == h ? c1 - 1 : c1;
+                    for (; c < wordEnd; ++c, s += step, d += 3) std::memcpy(d, s, 4);
+                }
+                for (; c < c1; ++c, s += step, d += Bytes) std::memcpy(d, s, Bytes);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -89,6 +122,16 @@ void ofPixels_<T>::rotate90To(ofPixels_<T>& dst, int nQuarterTurns) const {
     if (turns == 0) {
         std::copy(data.begin(), data.end(), dst.data.begin());
         return;
+    }
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        if (sideways && (channels == 1 || channels == 3 || channels == 4)) {
+            const int w = static_cast<int>(width), h = static_cast<int>(height);
+            const bool clockwise = turns == 1;
+            if (channels == 1) turnQuarter<1>(data.data(), w, h, dst.data.data(), clockwise);
+            if (channels == 3) turnQuarter<3>(data.data(), w, h, dst.data.data(), clockwise);
+            if (channels == 4) turnQuarter<4>(data.data(), w, h, dst.data.data(), clockwise);
+            return;
+        }
     }
     const cv::Mat src = headerOver(const_cast<T*>(data.data()), width, height, channels);
     cv::Mat out = headerOver(dst.data.data(), dst.width, dst.height, channels);

@@ -158,24 +158,29 @@ TEST(Pixels, TurnOfAnEmptyBufferIsEmpty) {
     EXPECT_EQ(dst.getWidth(), 0u);
 }
 
-// Camera-sized frames in every channel count follow the same rule.
+// Camera-sized frames and odd sizes (tiles cut short, single rows and
+// columns), in every channel count, follow the same rule.
 TEST(Pixels, CameraFrameTurnsMatchTheRule) {
     std::mt19937 engine(7);
     std::uniform_int_distribution<int> value(0, 255);
-    for (std::size_t channels : {1u, 3u, 4u}) {
-        std::vector<unsigned char> values(640 * 480 * channels);
-        for (unsigned char& v : values) v = static_cast<unsigned char>(value(engine));
-        ofPixels src;
-        src.setFromPixels(values.data(), 640, 480, channels);
-        ofPixels dst;
-        for (int turns = 0; turns < 4; ++turns) {
-            SCOPED_TRACE(testing::Message() << channels << " channels, " << turns << " quarter turns");
-            src.rotate90To(dst, turns);
-            const ofPixels expected = referenceTurn(src, turns);
-            ASSERT_EQ(dst.getWidth(), expected.getWidth());
-            ASSERT_EQ(dst.getHeight(), expected.getHeight());
-            ASSERT_EQ(dst.size(), expected.size());
-            EXPECT_TRUE(std::equal(dst.getData(), dst.getData() + dst.size(), expected.getData()));
+    const std::pair<std::size_t, std::size_t> sizes[] = {{640, 480}, {1, 1}, {1, 9}, {9, 1}, {17, 33}, {33, 17}};
+    for (const auto& [width, height] : sizes) {
+        for (std::size_t channels : {1u, 3u, 4u}) {
+            std::vector<unsigned char> values(width * height * channels);
+            for (unsigned char& v : values) v = static_cast<unsigned char>(value(engine));
+            ofPixels src;
+            src.setFromPixels(values.data(), width, height, channels);
+            ofPixels dst;
+            for (int turns = 0; turns < 4; ++turns) {
+                SCOPED_TRACE(testing::Message() << width << "x" << height << ", " << channels << " channels, "
+                                                << turns << " quarter turns");
+                src.rotate90To(dst, turns);
+                const ofPixels expected = referenceTurn(src, turns);
+                ASSERT_EQ(dst.getWidth(), expected.getWidth());
+                ASSERT_EQ(dst.getHeight(), expected.getHeight());
+                ASSERT_EQ(dst.size(), expected.size());
+                EXPECT_TRUE(std::equal(dst.getData(), dst.getData() + dst.size(), expected.getData()));
+            }
         }
     }
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -278,10 +279,32 @@ int expectOpenCvsAnswers(EigenfacesSearch& search, const cv::face::FaceRecognize
     return answered;
 }
 
-TEST_F(EigenfacesTest, searchGivesOpenCvsLabelsOnAnyThreadCount) {
+// The search's two ways to project a face: through the eigenvectors, or
+// through the training images the model was trained on.
+enum class Route { eigenvectors, trainingImages };
+
+class EigenfacesSearchTest : public EigenfacesTest, public ::testing::WithParamInterface<Route> {
+protected:
+    void build(EigenfacesSearch& search, const cv::face::BasicFaceRecognizer& model,
+               const std::vector<cv::Mat>& images) {
+        if (GetParam() == Route::eigenvectors) {
+            search.build(model);
+        } else {
+            search.build(model, images);
+        }
+        EXPECT_EQ(search.usesTrainingImages(), GetParam() == Route::trainingImages);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Routes, EigenfacesSearchTest, ::testing::Values(Route::eigenvectors, Route::trainingImages),
+                         [](const ::testing::TestParamInfo<Route>& info) {
+                             return info.param == Route::eigenvectors ? "eigenvectors" : "trainingImages";
+                         });
+
+TEST_P(EigenfacesSearchTest, givesOpenCvsLabelsOnAnyThreadCount) {
     const auto model = trainedModel();
     EigenfacesSearch search;
-    search.build(*model);
+    build(search, *model, trainingSet().images);
     ASSERT_FALSE(search.empty());
     const std::vector<cv::Mat> faces = probeFaces();
     for (int threads : {1, 3, 8}) {
@@ -291,12 +314,12 @@ TEST_F(EigenfacesTest, searchGivesOpenCvsLabelsOnAnyThreadCount) {
     }
 }
 
-// A face equal to a training image lies at a distance that float rounding
-// cannot resolve, and two training persons may tie: OpenCV answers those.
-TEST_F(EigenfacesTest, searchDeclinesWhatFloatsCannotDecide) {
+// A face equal to a training image lies at a distance that rounding cannot
+// resolve, and two training persons may tie: OpenCV answers those.
+TEST_P(EigenfacesSearchTest, declinesWhatRoundingCannotDecide) {
     const auto model = trainedModel();
     EigenfacesSearch search;
-    search.build(*model);
+    build(search, *model, trainingSet().images);
     int label = -7;
     double distance = -7;
     for (const cv::Mat& image : trainingSet().images) EXPECT_FALSE(search.predict(image, label, distance));
@@ -310,11 +333,11 @@ TEST_F(EigenfacesTest, searchDeclinesWhatFloatsCannotDecide) {
     tie.labels.push_back(101);
     const auto tied = cv::face::EigenFaceRecognizer::create(0, DBL_MAX);
     tied->train(tie.images, tie.labels);
-    search.build(*tied);
+    build(search, *tied, tie.images);
     EXPECT_FALSE(search.predict(faceCrop(londonPhoto("neutral", 0), 3), label, distance));
 }
 
-TEST_F(EigenfacesTest, searchKeepsTheModelsThreshold) {
+TEST_P(EigenfacesSearchTest, keepsTheModelsThreshold) {
     const auto model = trainedModel();
     const std::vector<cv::Mat> faces = probeFaces();
     std::vector<double> distances;
@@ -327,14 +350,14 @@ TEST_F(EigenfacesTest, searchKeepsTheModelsThreshold) {
     std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
     model->setThreshold(distances[distances.size() / 2]);   // half the faces are beyond it
     EigenfacesSearch search;
-    search.build(*model);
+    build(search, *model, trainingSet().images);
     cv::setNumThreads(4);
     EXPECT_GE(expectOpenCvsAnswers(search, *model, faces), static_cast<int>(faces.size()) - 1);
 }
 
-TEST_F(EigenfacesTest, searchLeavesBadInputAndUntrainedModelsToOpenCv) {
+TEST_P(EigenfacesSearchTest, leavesBadInputAndUntrainedModelsToOpenCv) {
     EigenfacesSearch search;
-    search.build(*trainedModel());
+    build(search, *trainedModel(), trainingSet().images);
     const cv::Mat face = faceCrop(londonPhoto("smiling", 0), 0);
     cv::Mat colour, real;
     cv::cvtColor(face, colour, cv::COLOR_GRAY2BGR);
@@ -345,10 +368,60 @@ TEST_F(EigenfacesTest, searchLeavesBadInputAndUntrainedModelsToOpenCv) {
         EXPECT_FALSE(search.predict(bad, label, distance));
     }
     EXPECT_TRUE(search.predict(face.reshape(1, 1), label, distance));   // OpenCV takes any shape of the size
+    // A face inside a larger image, rows apart in memory: the same answer.
+    cv::Mat framed;
+    cv::copyMakeBorder(face, framed, 2, 2, 2, 2, cv::BORDER_REPLICATE);
+    int framedLabel = -7;
+    double framedDistance = -7;
+    EXPECT_TRUE(search.predict(framed(cv::Rect(2, 2, face.cols, face.rows)), framedLabel, framedDistance));
+    EXPECT_EQ(framedLabel, label);
+    EXPECT_DOUBLE_EQ(framedDistance, distance);
 
-    search.build(*cv::face::EigenFaceRecognizer::create(0, DBL_MAX));
+    search.build(*cv::face::EigenFaceRecognizer::create(0, DBL_MAX), trainingSet().images);
     EXPECT_TRUE(search.empty());
+    EXPECT_FALSE(search.usesTrainingImages());
     EXPECT_FALSE(search.predict(face, label, distance));
+}
+
+// The training images serve only the model that was trained on them, in its
+// order; with any other images the search projects through the eigenvectors,
+// and either way answers as OpenCV.
+TEST_F(EigenfacesTest, searchTakesTheTrainingImagesOnlyOfItsOwnModel) {
+    const TrainingSet& set = trainingSet();
+    std::vector<cv::Mat> swapped = set.images, touched = set.images, resized;
+    std::swap(swapped[3], swapped[17]);
+    touched[5] = touched[5].clone();
+    touched[5].at<std::uint8_t>(40, 40) += 1;              // one gray level in one pixel
+    for (const cv::Mat& image : set.images) {
+        cv::Mat small;
+        cv::resize(image, small, cv::Size(48, 48));
+        resized.push_back(small);
+    }
+    const std::vector<cv::Mat> fewer(set.images.begin(), set.images.end() - 1);
+    const auto fewComponents = cv::face::EigenFaceRecognizer::create(10, DBL_MAX);
+    fewComponents->train(set.images, set.labels);
+    struct Case {
+        const char* what;
+        cv::Ptr<cv::face::EigenFaceRecognizer> model;
+        std::vector<cv::Mat> images;
+        bool usesImages;
+    };
+    const Case cases[] = {
+        {"its own images", trainedModel(), set.images, true},
+        {"ten components", fewComponents, set.images, true},
+        {"two images swapped", trainedModel(), swapped, false},
+        {"one pixel changed", trainedModel(), touched, false},
+        {"one image fewer", trainedModel(), fewer, false},
+        {"another size", trainedModel(), resized, false},
+    };
+    const std::vector<cv::Mat> faces = probeFaces();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EigenfacesSearch search;
+        search.build(*c.model, c.images);
+        EXPECT_EQ(search.usesTrainingImages(), c.usesImages);
+        EXPECT_EQ(expectOpenCvsAnswers(search, *c.model, faces), static_cast<int>(faces.size()));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -61,20 +61,40 @@ void EigenfacesSearch::clear() {
 }
 
 void EigenfacesSearch::build(const cv::face::BasicFaceRecognizer& model) {
+    build(model, {});
+}
+
+void EigenfacesSearch::build(const cv::face::BasicFaceRecognizer& model, const std::vector<cv::Mat>& trainingImages) {
     clear();
+    if (!copyModel(model)) {
+        clear();
+        return;
+    }
+    if (trainingImages.empty() || !byImages.build(model, trainingImages)) copyEigenvectors(model.getEigenVectors());
+}
+
+bool EigenfacesSearch::copyModel(const cv::face::BasicFaceRecognizer& model) {
     const cv::Mat w = model.getEigenVectors();
     const cv::Mat m = model.getMean();
     const std::vector<cv::Mat> p = model.getProjections();
     const cv::Mat l = model.getLabels();
-    if (w.empty() || p.empty() || w.type() != CV_64FC1 || !w.isContinuous()) return;
-    if (m.type() != CV_64FC1 || static_cast<int>(m.total()) != w.rows || !m.isContinuous()) return;
-    if (l.type() != CV_32SC1 || l.total() != p.size() || !l.isContinuous()) return;
-    for (const cv::Mat& row : p) {
-        if (row.type() != CV_64FC1 || static_cast<int>(row.total()) != w.cols || !row.isContinuous()) return;
-    }
-
-    const int rows = w.rows;
+    if (!eigenfacesMatricesFit(model)) return false;
+    if (l.type() != CV_32SC1 || l.total() != p.size() || !l.isContinuous()) return false;
     components = w.cols;
+    mean.assign(m.ptr<double>(), m.ptr<double>() + w.rows);
+    for (const cv::Mat& row : p) {
+        projections.insert(projections.end(), row.ptr<double>(), row.ptr<double>() + components);
+        largestProjectionNorm = std::max(largestProjectionNorm, std::sqrt(row.dot(row)));
+    }
+    labels.assign(l.ptr<int>(), l.ptr<int>() + l.total());
+    threshold = model.getThreshold();
+    pixels = w.rows;
+    distances.resize(labels.size());
+    return true;
+}
+
+void EigenfacesSearch::copyEigenvectors(const cv::Mat& w) {
+    const int rows = w.rows;
     stride = (components + lineFloats - 1) / lineFloats * lineFloats;
     eigenvectors = cv::Mat::zeros(rows, stride, CV_32F);
     std::vector<double> rowNorms(rows);
@@ -93,18 +113,19 @@ void EigenfacesSearch::build(const cv::face::BasicFaceRecognizer& model) {
     double sum = 0;
     for (double n : rowNorms) sum += n;
     eigenvectorNorm = std::sqrt(sum);
-
-    mean.assign(m.ptr<double>(), m.ptr<double>() + rows);
-    for (const cv::Mat& row : p) {
-        projections.insert(projections.end(), row.ptr<double>(), row.ptr<double>() + components);
-        largestProjectionNorm = std::max(largestProjectionNorm, std::sqrt(row.dot(row)));
-    }
-    labels.assign(l.ptr<int>(), l.ptr<int>() + l.total());
-    threshold = model.getThreshold();
-    pixels = rows;
     centred.resize(pixels);
     projection.resize(stride);
-    distances.resize(labels.size());
+}
+
+bool EigenfacesSearch::projectFace(const cv::Mat& face, double& perUnit) {
+    if (!byImages.empty()) {
+        perUnit = byImages.errorPerUnit();
+        return byImages.project(face, projection, centredNorm);
+    }
+    if (!centre(face)) return false;
+    project();
+    perUnit = errorPerUnit(eigenvectorNorm);
+    return true;
 }
 
 bool EigenfacesSearch::centre(const cv::Mat& face) {
@@ -170,11 +191,11 @@ int EigenfacesSearch::nearest(double bound, double& distance) {
 }
 
 bool EigenfacesSearch::predict(const cv::Mat& face, int& label, double& distance) {
-    if (!centre(face)) return false;
-    project();
+    double perUnit = 0;
+    if (!projectFace(face, perUnit)) return false;
     double projectionNorm = 0;
     for (int k = 0; k < components; ++k) projectionNorm += projection[k] * projection[k];
-    const double bound = errorPerUnit(eigenvectorNorm) * centredNorm +
+    const double bound = perUnit * centredNorm +
                          1e-9 * (std::sqrt(projectionNorm) + largestProjectionNorm);
     double d = 0;
     const int best = nearest(bound, d);

@@ -1,9 +1,11 @@
 #pragma once
 // EigenfacesSearch: a copy of an Eigenfaces model laid out for fast
-// prediction. The eigenvectors are kept as float32 rows padded to whole
-// cache lines and the face is projected in blocks of rows whose float sums
-// are added up in double, on OpenCV's worker threads; the stored projections
-// stay double. Each prediction carries a bound on how far its distances can
+// prediction. Given the model's training images, a face is projected through
+// its dot products with them (EigenfacesByImages.h). Otherwise the
+// eigenvectors are kept as float32 rows padded to whole cache lines and the
+// face is projected in blocks of rows whose float sums are added up in
+// double, on OpenCV's worker threads. The stored projections stay double.
+// Each prediction carries a bound on how far its distances can
 // lie from OpenCV's double-precision ones, and the search declines whenever
 // that bound cannot vouch for OpenCV's answer: a distance too small for the
 // bound to be within 1e-4 of it, a near tie between labels, a distance at
@@ -12,6 +14,8 @@
 //
 // Thread safety: none. predict reuses buffers of the object; one caller at
 // a time (it spreads its own work over OpenCV's threads).
+
+#include "EigenfacesByImages.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/face.hpp>
@@ -22,6 +26,10 @@ class EigenfacesSearch {
 public:
     // Copies a trained model; an untrained one leaves the search empty.
     void build(const cv::face::BasicFaceRecognizer& model);
+    // The same, projecting through the training images (CV_8UC1, in training
+    // order) when they are the ones the model was trained on.
+    void build(const cv::face::BasicFaceRecognizer& model, const std::vector<cv::Mat>& trainingImages);
+    bool usesTrainingImages() const { return !byImages.empty(); }
     void clear();
     bool empty() const { return pixels == 0; }
 
@@ -34,6 +42,9 @@ public:
     static double errorPerUnit(double eigenvectorNorm);
 
 private:
+    bool copyModel(const cv::face::BasicFaceRecognizer& model);   // all but the eigenvectors
+    void copyEigenvectors(const cv::Mat& w);               // float rows for the direct route
+    bool projectFace(const cv::Mat& face, double& perUnit);   // either route; its error per unit
     bool centre(const cv::Mat& face);                      // face - mean into `centred`; its norm
     void project();                                        // centred -> projection, on all threads
     int nearest(double bound, double& distance);           // index of the nearest image, or -1 to decline
@@ -55,4 +66,6 @@ private:
     std::vector<double> partials;                          // stripes x stride
     std::vector<double> projection;                        // components
     std::vector<double> distances;                         // per image
+
+    EigenfacesByImages byImages;                           // empty when projecting directly
 };

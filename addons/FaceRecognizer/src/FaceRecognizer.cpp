@@ -186,7 +186,7 @@ void FaceRecognizer::setup(int maxFaces, bool loadModel, std::string folder,
     } else {
         trainModel(*model, modelPath, maxFaces, methodName, trainingMats, trainingLabels);
     }
-    search.build(*eigenfaces);
+    search.build(*eigenfaces, trainingMats);
 
     // The folder is named so that the operator knows where images are missing.
     if (trainingMats.size() < 2) {

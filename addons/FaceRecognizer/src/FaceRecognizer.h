@@ -6,8 +6,10 @@
 // the data folder (or trains and stores one), and predicts a label and a
 // distance for gray face crops of the training images' size. Stored models
 // are read with a reader made for OpenCV's layout (EigenfacesFile.h), and
-// predictions run on a float copy of the model (EigenfacesSearch.h), with
-// OpenCV's own predict for every face the copy cannot answer as OpenCV would.
+// predictions run on a copy of the model laid out for speed, which projects
+// faces through the training images themselves when the model was trained on
+// them (EigenfacesSearch.h), with OpenCV's own predict for every face the
+// copy cannot answer as OpenCV would.
 // Set-up ends with an error naming the file for a model that cannot be read,
 // that is incomplete, or that was made for faces of another size.
 //
