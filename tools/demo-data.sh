@@ -87,14 +87,14 @@ portraits() {
 
 training() {
   # The recognizer's training folder and stored model, trained on the
-  # students' neutral photos placed into camera frames (about four minutes on
-  # two cores). Rebuilt when the student list, the trainer's source or the
-  # crop recipe changes.
+  # students' neutral photos placed into camera frames (about two and a half
+  # minutes on two cores). Rebuilt when the student list, the trainer's source
+  # or the crop recipe changes.
   local folder="Pemdrix_rot+crop" model="model_eigen_500_Pemdrix_rot+crop.yml"
   local list=tools/demo-students.txt marker="$data/.training-recipe" trainer args sum
   args=(--students "$list" --photos "$shared/london/neutral" --suffix _03.jpg --backgrounds "$shared/backgrounds"
         --data "$data" --folder "$folder" --max-faces 500 --landmarks /usr/share/dlib/shape_predictor_68_face_landmarks.dat)
-  sum=$(recipe_sum "$list" tools/train_faces.cpp tools/train_faces_frames.h addons/FaceRecognizer/src/FaceInput.h \
+  sum=$(recipe_sum "$list" tools/train_faces.cpp tools/train_faces_*.h addons/FaceRecognizer/src/FaceInput.h \
     addons/FaceRecognizer/src/FaceInput.cpp "${args[@]}")
   if [[ -f "$data/$model" && -d "$data/$folder" ]] && up_to_date "$marker" "$sum"; then
     return 0

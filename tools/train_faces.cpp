@@ -9,6 +9,11 @@
 // tracker finds the face and FaceInput cuts it out, exactly as the
 // installation does. Among these candidate crops, the ones that best stand in
 // for all of them (k-medoids) fill the person's share of the image budget.
+// The recognizer names the person of the nearest training image, so the
+// choice is then sharpened against all persons at once: a person's chosen
+// crop is swapped for another of their candidates when that leaves fewer
+// candidates, of any person, nearer to someone else's chosen crop than to
+// their own (see train_faces_choice.h).
 //
 // The files are laid out so that every image's label, taken modulo the number
 // of persons, is its person's index, and every label lies below the
@@ -22,17 +27,19 @@
 //               [--evaluate <shared>/london/smiling --eval-suffix _08.jpg] [--evaluate-only]
 #include "FaceRecognizer.h"
 #include "FaceRecognizerLabels.h"
+#include "train_faces_choice.h"
 #include "train_faces_frames.h"
 
 #include "ofFileUtils.h"
 
-#include <cfloat>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -124,7 +131,7 @@ Options parseOptions(int argc, char** argv) {
         throw std::runtime_error("--folder must be a plain folder name, not \"" + o.folder + "\"");
     }
     if (o.frameSets < 1 || o.evalFrameSets < 1 || o.moves < 1) throw std::runtime_error("counts must be at least 1");
-    if (o.workers < 1) o.workers = trainFrames::usableProcessors();
+    if (o.workers < 1) o.workers = trainParallel::usableProcessors();
     return o;
 }
 
@@ -227,72 +234,6 @@ Crops cutPersons(const Options& o, const std::vector<std::string>& ids, const st
 }
 
 // ---------------------------------------------------------------------------
-// Choosing a person's training crops: k-medoids over the candidates, so that
-// every candidate lies close to a chosen one. Greedy build, then swaps.
-// Distances are taken on crops of half the size, which ranks them alike at a
-// quarter of the cost.
-
-cv::Mat distanceMatrix(const std::vector<Cut>& cuts) {
-    constexpr int half = faceSize / 2;
-    cv::Mat rows(static_cast<int>(cuts.size()), half * half, CV_32F);
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
-        cv::Mat small;
-        cv::resize(cuts[i].gray, small, cv::Size(half, half), 0, 0, cv::INTER_AREA);
-        small.reshape(1, 1).convertTo(rows.row(static_cast<int>(i)), CV_32F);
-    }
-    cv::Mat distances(rows.rows, rows.rows, CV_32F);
-    for (int i = 0; i < rows.rows; ++i) {
-        for (int j = i; j < rows.rows; ++j) {
-            const float d = static_cast<float>(cv::norm(rows.row(i), rows.row(j), cv::NORM_L2));
-            distances.at<float>(i, j) = distances.at<float>(j, i) = d;
-        }
-    }
-    return distances;
-}
-
-double coverCost(const cv::Mat& distances, const std::vector<int>& chosen) {
-    double cost = 0;
-    for (int i = 0; i < distances.rows; ++i) {
-        float nearest = FLT_MAX;
-        for (int c : chosen) nearest = std::min(nearest, distances.at<float>(i, c));
-        cost += nearest;
-    }
-    return cost;
-}
-
-std::vector<int> chooseMedoids(const cv::Mat& distances, int count) {
-    std::vector<int> chosen;
-    const int n = distances.rows;
-    while (static_cast<int>(chosen.size()) < std::min(count, n)) {
-        int best = -1;
-        double bestCost = DBL_MAX;
-        for (int c = 0; c < n; ++c) {
-            if (std::find(chosen.begin(), chosen.end(), c) != chosen.end()) continue;
-            std::vector<int> trial = chosen;
-            trial.push_back(c);
-            const double cost = coverCost(distances, trial);
-            if (cost < bestCost) bestCost = cost, best = c;
-        }
-        chosen.push_back(best);
-    }
-    // Swap a chosen crop for another while that lowers the cost.
-    for (bool improved = true; improved;) {
-        improved = false;
-        double cost = coverCost(distances, chosen);
-        for (std::size_t k = 0; k < chosen.size(); ++k) {
-            for (int c = 0; c < n; ++c) {
-                if (std::find(chosen.begin(), chosen.end(), c) != chosen.end()) continue;
-                std::vector<int> trial = chosen;
-                trial[k] = c;
-                const double trialCost = coverCost(distances, trial);
-                if (trialCost < cost - 1e-6) cost = trialCost, chosen = trial, improved = true;
-            }
-        }
-    }
-    return chosen;
-}
-
-// ---------------------------------------------------------------------------
 // Folder layout. With P persons there are P runs and a last run of one file.
 // Run k's first file has label k and shows person k; its other files have
 // label k + 1 and show person (k + 1) mod P; the last run's file has label P
@@ -351,6 +292,30 @@ void checkPlan(const std::vector<PlannedFile>& files, int persons) {
     }
 }
 
+// Each person's crops for the training folder (indices into crops.byPerson):
+// k-medoids, then sharpened against all persons.
+std::vector<std::vector<int>> chooseCrops(const Options& o, const std::vector<std::string>& ids, const Crops& crops) {
+    const int persons = static_cast<int>(ids.size());
+    const std::vector<int> counts = imagesPerPerson(persons, o.maxFaces);
+    std::vector<std::vector<cv::Mat>> grays(persons);
+    for (int p = 0; p < persons; ++p) {
+        if (static_cast<int>(crops.byPerson[p].size()) < counts[p]) {
+            throw std::runtime_error("too few face crops of person " + ids[p]);
+        }
+        for (const Cut& cut : crops.byPerson[p]) grays[p].push_back(cut.gray);
+    }
+    const auto start = Clock::now();
+    std::vector<std::vector<int>> chosen = trainChoice::chooseAllMedoids(grays, counts, o.workers);
+    std::printf("k-medoids in %.1f s\n", secondsSince(start));
+    trainChoice::Sharpening settings;
+    settings.workers = o.workers;
+    const trainChoice::SharpeningReport r = trainChoice::Sharpener(grays, chosen, settings).run();
+    std::printf("sharpened the choice in %.1f s: %d swaps; candidates nearer to someone else's crop than to their "
+                "own: %d before, %d after (soft count %.1f before, %.1f after)\n",
+                secondsSince(start), r.swaps, r.wrongBefore, r.wrongAfter, r.lossBefore, r.lossAfter);
+    return chosen;
+}
+
 // Writes the training folder under `root`, from scratch.
 double buildFolder(const Options& o, const std::vector<std::string>& ids, const fs::path& root) {
     const int persons = static_cast<int>(ids.size());
@@ -360,14 +325,7 @@ double buildFolder(const Options& o, const std::vector<std::string>& ids, const 
     const Crops crops = cutPersons(o, ids, o.photos, o.suffix, false);
     std::printf("cut %d frame sets in %.1f s (%d without a face found)\n", crops.frameSets, secondsSince(start),
                 crops.missed);
-    const std::vector<int> counts = imagesPerPerson(persons, o.maxFaces);
-    std::vector<std::vector<int>> chosen(persons);
-    for (int p = 0; p < persons; ++p) {
-        if (static_cast<int>(crops.byPerson[p].size()) < counts[p]) {
-            throw std::runtime_error("too few face crops of person " + ids[p]);
-        }
-        chosen[p] = chooseMedoids(distanceMatrix(crops.byPerson[p]), counts[p]);
-    }
+    const std::vector<std::vector<int>> chosen = chooseCrops(o, ids, crops);
     const fs::path folder = root / o.folder;
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -375,8 +333,8 @@ double buildFolder(const Options& o, const std::vector<std::string>& ids, const 
         const Cut& cut = crops.byPerson[f.person][chosen[f.person][f.slot]];
         if (!cv::imwrite((folder / f.name).string(), cut.gray)) throw std::runtime_error("cannot write " + f.name);
     }
-    std::printf("wrote %zu images (%d to %d per person, chosen from %zu or more candidates each)\n", files.size(),
-                counts.back(), counts.front(), crops.byPerson[0].size());
+    std::printf("wrote %zu images (%zu to %zu per person, chosen from %zu or more candidates each)\n", files.size(),
+                chosen.back().size(), chosen.front().size(), crops.byPerson[0].size());
     return secondsSince(start);
 }
 

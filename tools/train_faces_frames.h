@@ -11,21 +11,17 @@
 
 #include "FaceInput.h"
 #include "FaceTracker.h"
+#include "train_faces_parallel.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <sched.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -191,35 +187,13 @@ inline std::vector<Cut> cutFrameSet(FaceFinder& finder, const std::vector<cv::Ma
 }
 
 // ---------------------------------------------------------------------------
-// Work on several trackers at once, one per processor this process may use.
-
-inline int usableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
-    return std::max(1, CPU_COUNT(&set));
-}
+// Work on several trackers at once.
 
 // Runs job(finder, index) for every index below `count`, spread over the finders.
 inline void runOnFinders(std::vector<std::unique_ptr<FaceFinder>>& finders, int count,
                          const std::function<void(FaceFinder&, int)>& job) {
-    std::atomic<int> next{0};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    std::vector<std::thread> threads;
-    for (auto& finder : finders) {
-        threads.emplace_back([&, f = finder.get()] {
-            try {
-                for (int i = next++; i < count; i = next++) job(*f, i);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(failureMutex);
-                failure = std::current_exception();
-                next = count;
-            }
-        });
-    }
-    for (std::thread& t : threads) t.join();
-    if (failure) std::rethrow_exception(failure);
+    trainParallel::forEachIndex(count, static_cast<int>(finders.size()),
+                                [&](int worker, int index) { job(*finders[worker], index); });
 }
 
 }  // namespace trainFrames
