@@ -70,18 +70,16 @@ void EigenfacesSearch::build(const cv::face::BasicFaceRecognizer& model, const s
         clear();
         return;
     }
-    if (trainingImages.empty() || !byImages.build(model, trainingImages)) copyEigenvectors(model.getEigenVectors());
+    if (trainingImages.empty() || !byImages.build(model, trainingImages)) copyFloatRoute(model);
 }
 
 bool EigenfacesSearch::copyModel(const cv::face::BasicFaceRecognizer& model) {
     const cv::Mat w = model.getEigenVectors();
-    const cv::Mat m = model.getMean();
     const std::vector<cv::Mat> p = model.getProjections();
     const cv::Mat l = model.getLabels();
     if (!eigenfacesMatricesFit(model)) return false;
     if (l.type() != CV_32SC1 || l.total() != p.size() || !l.isContinuous()) return false;
     components = w.cols;
-    mean.assign(m.ptr<double>(), m.ptr<double>() + w.rows);
     for (const cv::Mat& row : p) {
         projections.insert(projections.end(), row.ptr<double>(), row.ptr<double>() + components);
         largestProjectionNorm = std::max(largestProjectionNorm, std::sqrt(row.dot(row)));
@@ -93,7 +91,10 @@ bool EigenfacesSearch::copyModel(const cv::face::BasicFaceRecognizer& model) {
     return true;
 }
 
-void EigenfacesSearch::copyEigenvectors(const cv::Mat& w) {
+void EigenfacesSearch::copyFloatRoute(const cv::face::BasicFaceRecognizer& model) {
+    const cv::Mat w = model.getEigenVectors();
+    const cv::Mat m = model.getMean();
+    mean.assign(m.ptr<double>(), m.ptr<double>() + w.rows);
     const int rows = w.rows;
     stride = (components + lineFloats - 1) / lineFloats * lineFloats;
     eigenvectors = cv::Mat::zeros(rows, stride, CV_32F);

@@ -43,7 +43,7 @@ public:
 
 private:
     bool copyModel(const cv::face::BasicFaceRecognizer& model);   // all but the eigenvectors
-    void copyEigenvectors(const cv::Mat& w);               // float rows for the direct route
+    void copyFloatRoute(const cv::face::BasicFaceRecognizer& model);   // mean and float eigenvector rows
     bool projectFace(const cv::Mat& face, double& perUnit);   // either route; its error per unit
     bool centre(const cv::Mat& face);                      // face - mean into `centred`; its norm
     void project();                                        // centred -> projection, on all threads
@@ -53,7 +53,7 @@ private:
     int components = 0;
     int stride = 0;                                        // floats per padded eigenvector row
     cv::Mat eigenvectors;                                  // pixels x stride, CV_32F
-    std::vector<double> mean;                              // pixels
+    std::vector<double> mean;                              // pixels; float route only
     std::vector<double> projections;                       // images x components, row-major
     double largestProjectionNorm = 0;                      // over the stored projections
     std::vector<int> labels;                               // per image
