@@ -37,10 +37,6 @@ std::string headOfDlibModel(std::size_t bytes) {
     return head;
 }
 
-std::size_t sizeOfDlibModel() {
-    return static_cast<std::size_t>(std::ifstream(DLIB_LANDMARK_MODEL, std::ios::binary | std::ios::ate).tellg());
-}
-
 // A model's version, a shape of one point at the origin, then a count of
 // 2^40 cascades: 21 bytes.
 std::string hugeCascadeCount() {
@@ -98,7 +94,6 @@ TEST(FaceTrackerModelLoad, GivesTheModelOrSaysWhatIsWrongWithTheFileWithoutLoggi
 TEST(FaceTrackerModelLoad, DamagedSizesAndTruncationsNameTheFile) {
     const std::string huge = hugeCascadeCount();
     ASSERT_EQ(huge.size(), 21u);
-    const std::size_t whole = sizeOfDlibModel();
     const struct {
         const char* what;
         std::string bytes;
@@ -106,9 +101,9 @@ TEST(FaceTrackerModelLoad, DamagedSizesAndTruncationsNameTheFile) {
     } cases[] = {
         {"a count of 2^40 cascades in 21 bytes", huge, "a count of 1099511627776 with 0 bytes left in the file"},
         {"empty", "", ""},
+        {"cut inside the shape", headOfDlibModel(3), ""},
         {"cut after 21 bytes", headOfDlibModel(21), ""},
-        {"cut after 4 KiB", headOfDlibModel(4096), ""},
-        {"cut one byte short", headOfDlibModel(whole - 1), ""},
+        {"cut inside the first tree", headOfDlibModel(4096), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

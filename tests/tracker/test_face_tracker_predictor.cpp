@@ -188,6 +188,18 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"shapeOfTwoColumns", versionOne() + columnHead(3, 2) + std::string(24, '\0')}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
+// Cut short anywhere, from the version to the last feature pixel, a model is
+// refused with dlib's error, never read in part or with a bad allocation.
+TEST(FaceTrackerPredictor, EveryTruncationIsRefused) {
+    const std::string whole = serialized(smallModel(0, 6, false));
+    for (std::size_t bytes = 0; bytes < whole.size(); ++bytes) {
+        FaceTrackerPredictor predictor;
+        std::istringstream in(whole.substr(0, bytes));
+        EXPECT_THROW(predictor.load(in), dlib::serialization_error) << bytes << " of " << whole.size() << " bytes";
+        EXPECT_TRUE(predictor.empty());
+    }
+}
+
 // The model is read through a buffer of its own: what it read ahead goes back.
 TEST(FaceTrackerPredictor, LeavesTheStreamRightAfterTheModel) {
     std::istringstream in(serialized(smallModel(0, 6, false)) + "after");
