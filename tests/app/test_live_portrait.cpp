@@ -252,7 +252,8 @@ TEST_F(LivePortraitRun, SizeOfZeroForOneFrameLeavesTheCropFollowingAndTheResetOn
     apptest::runTurns(*app, 6000, [&](bool newFrame) {
         const ofRectangle& r = app->liveCrop();
         const bool found = app->faceTracker().getFound();
-        finite = finite && std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+        finite = finite && std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
+                 std::isfinite(r.height);
         if (phase == following && r.width > 100) {         // 0 x 0 from the next turn on
             phase = zeroSize;
             w = 0;
