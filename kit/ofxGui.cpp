@@ -71,11 +71,15 @@ public:
 
     std::string getName() const override { return parameter.getName(); }
     std::string getText() const override { return ofxGuiValueToText(parameter.get()); }
-    bool setText(const std::string& text) override {
+    // nan and infinities parse as floats but are no usable setting: the value stays.
+    ofxGuiTextResult setText(const std::string& text) override {
         T value = parameter.get();
-        if (!ofxGuiTextToValue(text, value)) return false;
+        if (!ofxGuiTextToValue(text, value)) return ofxGuiTextResult::NotParsed;
+        if constexpr (std::is_floating_point_v<T>) {
+            if (!std::isfinite(value)) return ofxGuiTextResult::NotFinite;
+        }
         parameter.set(value);
-        return true;
+        return ofxGuiTextResult::Set;
     }
 
 protected:

@@ -9,7 +9,8 @@
 //
 // Loading: a missing, unreadable or malformed file applies nothing; without
 // the panel's element nothing is applied; a missing setting element leaves
-// that setting; values go through the setter unclamped.
+// that setting; values go through the setter unclamped. A float whose text is
+// nan or an infinity keeps its value, with one warning naming file and setting.
 // Saving: an existing file is read first, the panel's element is updated in
 // place (or appended) and all other content kept; the document is written to a
 // temporary file in the same folder and renamed over the target, so a failed
@@ -23,6 +24,12 @@
 #include <vector>
 
 std::string ofxGuiEscapeName(const std::string& name);
+
+// Removes from a folder the temporary files of saves that were cut short
+// between writing and renaming (".<file>.xml.tmp<pid>-<n>", the names a save
+// gives them), with one notice each; nothing else is touched. Relative paths
+// through ofToDataPath; a missing folder is left alone.
+void ofxGuiRemoveUnfinishedSaves(const std::string& folder);
 
 class ofxBaseGui {
 public:

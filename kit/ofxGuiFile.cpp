@@ -3,6 +3,7 @@
 #include "internal/ofxGuiFile.h"
 
 #include "ofFileUtils.h"
+#include "ofUtils.h"
 #include "ofxGui.h"
 
 #include <pugixml.hpp>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -83,12 +85,32 @@ std::filesystem::path replacementTarget(const std::string& path) {
     return path;
 }
 
+// The temporary file's name: ".<target>.tmp<pid>-<n>".
+const std::string temporaryMark = ".tmp";
+
+std::string temporaryName(const std::string& target, unsigned n) {
+    return "." + target + temporaryMark + std::to_string(::getpid()) + "-" + std::to_string(n);
+}
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A name temporaryName gives for a panel file (saves write ".xml" files only).
+bool isTemporaryName(const std::string& name) {
+    const std::size_t mark = name.rfind(temporaryMark);
+    if (name.empty() || name[0] != '.' || mark == std::string::npos || mark < 1) return false;
+    const std::string target = name.substr(1, mark - 1);
+    const std::string_view number = std::string_view(name).substr(mark + temporaryMark.size());
+    const std::size_t dash = number.find('-');
+    return hasXmlExtension(target) && dash != std::string_view::npos && allDigits(number.substr(0, dash)) &&
+           allDigits(number.substr(dash + 1));
+}
+
 int createTemporary(const std::filesystem::path& target, std::string& name) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 16; ++attempt) {
-        name = (target.parent_path() / ("." + target.filename().string() + ".tmp" +
-                                        std::to_string(::getpid()) + "-" + std::to_string(counter++)))
-                   .string();
+        name = (target.parent_path() / temporaryName(target.filename().string(), counter++)).string();
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -166,7 +188,12 @@ bool ofxGuiLoadPanelFile(const std::string& path, const std::string& panelName,
     if (!panel) return false;
     for (ofxGuiFileValue* value : values) {
         pugi::xml_node element = panel.child(ofxGuiEscapeName(value->getName()).c_str());
-        if (element) value->setText(element.text().get());
+        if (!element) continue;
+        const std::string text = element.text().get();
+        if (value->setText(text) == ofxGuiTextResult::NotFinite) {
+            ofLogWarning("ofxGui") << "loadFromFile(): \"" << value->getName() << "\" in \"" << file << "\" is "
+                                   << trimmed(text) << ", not a finite number; it keeps " << value->getText();
+        }
     }
     return true;
 }
@@ -184,4 +211,19 @@ bool ofxGuiSavePanelFile(const std::string& path, const std::string& panelName,
     std::ostringstream out;
     doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
     return replaceFile(file, out.str());
+}
+
+// Only plain files of the temporary pattern, right in the folder.
+void ofxGuiRemoveUnfinishedSaves(const std::string& folder) {
+    std::error_code error, ignored;
+    for (std::filesystem::directory_iterator it(ofToDataPath(folder), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::filesystem::path& path = it->path();
+        if (!isTemporaryName(path.filename().string()) || it->is_symlink(ignored) || !it->is_regular_file(ignored)) {
+            continue;
+        }
+        if (std::filesystem::remove(path, ignored)) {
+            ofLogNotice("ofxGui") << "removed \"" << path.string() << "\", left by a save that did not finish";
+        }
+    }
 }

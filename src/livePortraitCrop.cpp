@@ -3,6 +3,7 @@
 #include "ofUtils.h"
 #include "ofxCv.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The largest crop of the portrait's aspect centred in the frame: full height
@@ -60,4 +61,18 @@ cv::Rect liveCropRegion(const ofRectangle& crop, int frameWidth, int frameHeight
     }
     const cv::Rect region = ofxCv::toCv(crop) & cv::Rect(0, 0, frameWidth, frameHeight);
     return region.width >= 1 && region.height >= 1 ? region : cv::Rect();
+}
+
+// A size of 0 would make the aspect 0/0 or infinite, and a huge one an image
+// of gigabytes: the size used stays within what the slider offers, at least 1.
+int livePortraitSide(int value, int maximum) {
+    return std::clamp(value, 1, std::max(1, maximum));
+}
+
+// A crop that went nan or infinite would stay so from step to step (every
+// step eases from it) and the portrait would never show again.
+ofRectangle keptLiveCrop(const ofRectangle& crop, const ofRectangle& defaultCrop) {
+    const bool finite = std::isfinite(crop.x) && std::isfinite(crop.y) && std::isfinite(crop.width) &&
+                        std::isfinite(crop.height);
+    return finite ? crop : defaultCrop;
 }

@@ -136,6 +136,7 @@ private:
     bool cropFace(const cv::Mat& frame, const ofRectangle& faceRect);   // into faceImage; false for an empty box
     facePrediction recognizeFace(ofImage& face);           // gray crop -> recognizer
     void applyLivePortraitSize();                          // a changed "livePortrait_w" or "livePortrait_h"
+    static void reportLivePortraitSide(const ofParameter<int>& side, int used);   // a line when used differs
     void followFace(const cv::Mat& frame, const ofRectangle& faceRect);   // a frame with a face
     void easeLiveCropBack(const cv::Mat& frame);           // a frame without one
     void refreshLivePortrait(const cv::Mat& frame);

@@ -11,22 +11,37 @@
 // ---------------------------------------------------------------------------
 // One turn
 
-// Runs on the first turn (the cache starts at zero) and whenever the operator
-// changes the portrait's size.
+// Runs on the first turn (the cache starts at zero, the size used at least 1)
+// and whenever the operator changes the portrait's size. The image is made
+// and cut at the size used: each setting kept within 1 and its slider's
+// maximum, with one line when a value taken in is outside; the settings
+// themselves keep their values, and the drawing uses them as they are.
 void ofApp::applyLivePortraitSize() {
-    if (livePortrait_w == cachedLivePortraitW && livePortrait_h == cachedLivePortraitH) return;
-    cachedLivePortraitW = livePortrait_w;
-    cachedLivePortraitH = livePortrait_h;
-    liveAspect = static_cast<float>(livePortrait_h) / static_cast<float>(livePortrait_w);
-    livePortraitImage.resize(livePortrait_w, livePortrait_h);
+    const int w = livePortraitSide(livePortrait_w, livePortrait_w.getMax());
+    const int h = livePortraitSide(livePortrait_h, livePortrait_h.getMax());
+    if (w == cachedLivePortraitW && h == cachedLivePortraitH) return;
+    if (w != cachedLivePortraitW) reportLivePortraitSide(livePortrait_w, w);
+    if (h != cachedLivePortraitH) reportLivePortraitSide(livePortrait_h, h);
+    cachedLivePortraitW = w;
+    cachedLivePortraitH = h;
+    liveAspect = static_cast<float>(h) / static_cast<float>(w);
+    livePortraitImage.resize(w, h);
     liveDefaultRect = liveDefaultCrop(camWidth, camHeight, liveAspect);
+}
+
+void ofApp::reportLivePortraitSide(const ofParameter<int>& side, int used) {
+    if (side.get() == used) return;
+    ofLogWarning() << "\"" << side.getName() << "\" " << side.get() << " is outside 1.." << side.getMax()
+                   << "; the live portrait uses " << used;
 }
 
 // A frame with a face: the crop moves toward the padded box around it.
 void ofApp::followFace(const cv::Mat& frame, const ofRectangle& faceRect) {
     frameTimes::scope timed(timing, frameTimes::crop);
     const ofRectangle box = getBiggerBox(faceRect, horizPadding, liveAspect, camWidth, camHeight);
-    liveRect = growRect(liveRect, box, liveZoomOut, static_cast<float>(camWidth), static_cast<float>(camHeight));
+    liveRect = keptLiveCrop(
+        growRect(liveRect, box, liveZoomOut, static_cast<float>(camWidth), static_cast<float>(camHeight)),
+        liveDefaultRect);
     refreshLivePortrait(frame);
 }
 
@@ -37,8 +52,9 @@ void ofApp::easeLiveCropBack(const cv::Mat& frame) {
     frameTimes::scope timed(timing, frameTimes::crop);
     if (!(liveRect.getWidth() > 0 && liveRect.getHeight() > 0)) return;
     if (faceLostTimeDiff > faceLostZoomWait) {
-        liveRect = growRect(liveRect, liveDefaultRect, liveZoomIn, static_cast<float>(camWidth),
-                            static_cast<float>(camHeight));
+        liveRect = keptLiveCrop(growRect(liveRect, liveDefaultRect, liveZoomIn, static_cast<float>(camWidth),
+                                         static_cast<float>(camHeight)),
+                                liveDefaultRect);
         if (!vote.getFacesReset()) vote.resetFaces(std::cout);
     }
     refreshLivePortrait(frame);

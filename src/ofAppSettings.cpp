@@ -20,6 +20,9 @@ auto& in(ofApp& app) {
     return (app.*Owner).*Member;
 }
 
+// The folder of the panel files below.
+const char* const settingsFolder = "GUIs";
+
 // The order saveGui writes the panels in; PanelCount stands for usbCam.
 const int saveOrder[] = {
     ofApp::MainPanel,           ofApp::LivePortraitPanel, ofApp::PanelCount,        ofApp::TrackingPanel,
@@ -148,7 +151,9 @@ std::vector<std::string> ofApp::savedPanelFiles() {
 
 // Each panel is set up, filled and loaded before the next begins. The
 // window-dependent values are read once, here, after fullscreen was asked for.
+// Temporary files that a save killed before its rename left in GUIs/ go first.
 void ofApp::setupPanels() {
+    ofxGuiRemoveUnfinishedSaves(settingsFolder);
     const std::vector<Setting> table = settingsTable(ofGetWidth(), ofGetHeight());
     for (int p = 0; p < PanelCount; ++p) {
         const PanelInfo& info = panelInfos()[p];

@@ -6,17 +6,26 @@
 #include <string>
 #include <vector>
 
+// What a setting made of the text read for it.
+enum class ofxGuiTextResult {
+    Set,                                                   // parsed and set through the setter
+    NotParsed,                                             // not the setting's type: unchanged
+    NotFinite,                                             // a float that is nan or infinite: unchanged
+};
+
 // One setting of a panel, seen by the file layer.
 class ofxGuiFileValue {
 public:
     virtual ~ofxGuiFileValue() = default;
     virtual std::string getName() const = 0;                // the setting's name, not escaped
     virtual std::string getText() const = 0;                // the value as written to a file
-    virtual bool setText(const std::string& text) = 0;      // through the setter; false leaves it unparsed
+    virtual ofxGuiTextResult setText(const std::string& text) = 0;
 };
 
 // Applies the values under the panel's element of an XML file; false when
 // the file is missing, unreadable, malformed, not ".xml", or has no such element.
+// A value that is not a finite number is not applied: one warning names the
+// file and the setting.
 bool ofxGuiLoadPanelFile(const std::string& path, const std::string& panelName,
                          const std::vector<ofxGuiFileValue*>& values);
 // Writes the values into the panel's element, keeping the rest of an existing

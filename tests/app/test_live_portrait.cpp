@@ -1,6 +1,7 @@
 // The live portrait's crop: the default crop, the padded box around a face,
 // one easing step and the region taken from the frame, which is never empty
-// or outside the frame; then the crop following a face on a recorded stream
+// or outside the frame; the portrait's sides as they are used and the crop
+// kept a finite rectangle; then the crop following a face on a recorded stream
 // and easing back once the face is gone.
 
 #include "appFixture.h"
@@ -20,11 +21,12 @@ std::ostream& operator<<(std::ostream& out, const ofRectangle& r) {
 
 namespace {
 
-void expectRect(const ofRectangle& actual, const ofRectangle& expected, const std::string& what) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-3) << what << ": " << actual;
-    EXPECT_NEAR(actual.y, expected.y, 1e-3) << what << ": " << actual;
-    EXPECT_NEAR(actual.width, expected.width, 1e-3) << what << ": " << actual;
-    EXPECT_NEAR(actual.height, expected.height, 1e-3) << what << ": " << actual;
+void expectRect(const ofRectangle& actual, const ofRectangle& expected, const std::string& what,
+                double tolerance = 1e-3) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what << ": " << actual;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what << ": " << actual;
+    EXPECT_NEAR(actual.width, expected.width, tolerance) << what << ": " << actual;
+    EXPECT_NEAR(actual.height, expected.height, tolerance) << what << ": " << actual;
 }
 
 }  // namespace
@@ -104,6 +106,75 @@ TEST(LivePortraitCrop, RegionIsWholePixelsInsideTheFrameOrEmpty) {
     }
 }
 
+TEST(LivePortraitCrop, SideIsKeptWithinOneAndTheSlidersMaximum) {
+    const struct {
+        int value, maximum, expected;
+    } cases[] = {
+        {540, 1920, 540}, {1, 1080, 1}, {1080, 1080, 1080},                 // inside: as it is
+        {0, 1920, 1}, {-100, 1080, 1},                                      // below: 1
+        {1000000, 1920, 1920}, {2147483647, 1080, 1080},                    // above: the maximum
+        {5, 0, 1},                                                          // a maximum below 1: 1
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(livePortraitSide(c.value, c.maximum), c.expected) << c.value << " up to " << c.maximum;
+    }
+}
+
+TEST(LivePortraitCrop, CropThatIsNotAFiniteRectangleGivesWayToTheDefault) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const ofRectangle defaultCrop(0, 80, 480, 480);
+    const struct {
+        const char* what;
+        ofRectangle crop, expected;
+    } cases[] = {
+        {"finite: kept", {8, 18, 19, 19}, {8, 18, 19, 19}},
+        {"empty but finite: kept", {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"all nan", {nan, nan, nan, nan}, defaultCrop},
+        {"one nan", {10, nan, 100, 100}, defaultCrop},
+        {"an infinite height", {0, 0, 100, inf}, defaultCrop},
+        {"a negative infinity", {-inf, 0, 100, 100}, defaultCrop},
+    };
+    for (const auto& c : cases) expectRect(keptLiveCrop(c.crop, defaultCrop), c.expected, c.what);
+}
+
+// The size step and the frames with a face, as the application runs them: the
+// portrait's sizes are 0 x 0 for one frame, then 540 x 540. The crop stays a
+// finite rectangle on every frame and settles on the padded face box. A crop
+// that was nan already (as a size of 0 x 0 used to leave it) comes back
+// through the default crop and follows the face too.
+TEST(LivePortraitCrop, SizeOfZeroForOneFrameThenTheCropFollowsTheFaceAgain) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int camWidth = 480, camHeight = 640, maxW = 1920, maxH = 1080;
+    const ofRectangle face(100, 200, 150, 150);
+    const ofRectangle box = getBiggerBox(face, 40, 1, camWidth, camHeight);   // (80, 180, 190, 190)
+    const struct {
+        const char* what;
+        ofRectangle start;
+        int firstW, firstH;
+    } cases[] = {
+        {"0 x 0 for one frame", {60, 150, 200, 200}, 0, 0},
+        {"a crop that is nan already", {nan, nan, nan, nan}, 540, 540},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ofRectangle crop = c.start;
+        for (int frame = 0; frame < 120; ++frame) {
+            const int w = livePortraitSide(frame == 0 ? c.firstW : 540, maxW);
+            const int h = livePortraitSide(frame == 0 ? c.firstH : 540, maxH);
+            const float aspect = static_cast<float>(h) / static_cast<float>(w);
+            const ofRectangle defaultCrop = liveDefaultCrop(camWidth, camHeight, aspect);
+            const ofRectangle target = getBiggerBox(face, 40, aspect, camWidth, camHeight);
+            crop = keptLiveCrop(growRect(crop, target, 0.1f, camWidth, camHeight), defaultCrop);
+            ASSERT_TRUE(std::isfinite(crop.x) && std::isfinite(crop.y) && std::isfinite(crop.width) &&
+                        std::isfinite(crop.height))
+                << "frame " << frame << ": " << crop;
+            EXPECT_FALSE(liveCropRegion(crop, camWidth, camHeight).empty()) << "frame " << frame << ": " << crop;
+        }
+        expectRect(crop, box, "after 120 frames", 0.01);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // On a recorded stream: a face, then an empty scene.
 
@@ -153,4 +224,71 @@ TEST_F(LivePortraitRun, CropFollowsTheFaceThenEasesBackAndClearsTheStatisticsOnc
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(app->livePortrait().getWidth(), w);
     EXPECT_EQ(app->livePortrait().getHeight(), h);
+}
+
+// The portrait's size set to 0 x 0 for one camera frame while the crop
+// follows a face, then back to 540 x 540: the crop stays finite, follows the
+// face again, and once the face is gone it eases back and the statistics are
+// cleared once, as before. One line names each setting when it is taken in.
+TEST_F(LivePortraitRun, SizeOfZeroForOneFrameLeavesTheCropFollowingAndTheResetOnce) {
+    cv::Mat withFace = apptest::uprightScene();
+    apptest::pasteHead(withFace, apptest::knownPerson, {120, 200});
+    stream.addFrames(withFace, 90);
+    stream.addFrames(apptest::uprightScene(), 450);
+    stream.use(false);
+    apptest::AppPtr app = start();
+    ofParameter<int>& w = app->setting<int>("livePortrait_w");
+    ofParameter<int>& h = app->setting<int>("livePortrait_h");
+    w = 540;
+    h = 540;
+    const ofRectangle d = liveDefaultCrop(480, 640, 1);
+
+    enum { following, zeroSize, sizeBack } phase = following;
+    int faceFrames = 0;
+    ofRectangle followed;
+    bool finite = true;
+    apptest::CoutCapture capture;
+    testing::internal::CaptureStderr();
+    apptest::runTurns(*app, 6000, [&](bool newFrame) {
+        const ofRectangle& r = app->liveCrop();
+        const bool found = app->faceTracker().getFound();
+        finite = finite && std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
+                 std::isfinite(r.height);
+        if (phase == following && r.width > 100) {         // 0 x 0 from the next turn on
+            phase = zeroSize;
+            w = 0;
+            h = 0;
+        } else if (phase == zeroSize && newFrame && found) {   // a frame with the face was cut at that size
+            phase = sizeBack;
+            w = 540;
+            h = 540;
+        } else if (phase == sizeBack && newFrame && found) {
+            ++faceFrames;
+            followed = r;
+        }
+        const bool settled = std::fabs(r.x - d.x) < 1 && std::fabs(r.y - d.y) < 1 && std::fabs(r.width - d.width) < 1 &&
+                             std::fabs(r.height - d.height) < 1;
+        return faceFrames > 0 && !found && settled;
+    });
+    const std::string errors = testing::internal::GetCapturedStderr();
+    int resets = 0;
+    for (const std::string& line : apptest::splitLines(capture.text())) resets += line == "resetFaces() ";
+
+    ASSERT_EQ(phase, sizeBack) << "the crop never followed the face";
+    EXPECT_TRUE(finite);
+    ASSERT_GT(faceFrames, 0) << "no face after the size came back";
+    EXPECT_GT(followed.width, 100) << followed;
+    EXPECT_GT(followed.x, 40) << followed;
+    EXPECT_NEAR(app->liveCrop().width, d.width, 1) << app->liveCrop();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(app->livePortrait().getWidth(), 540);
+    EXPECT_EQ(app->livePortrait().getHeight(), 540);
+    EXPECT_NE(errors.find("[warning] \"livePortrait_w\" 0 is outside 1.." + std::to_string(w.getMax()) +
+                          "; the live portrait uses 1\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("[warning] \"livePortrait_h\" 0 is outside 1.." + std::to_string(h.getMax()) +
+                          "; the live portrait uses 1\n"),
+              std::string::npos)
+        << errors;
 }

@@ -115,7 +115,8 @@ TEST(RotationWarning, OnlyWithPanelsOpenAndAnOddNumberOfQuarterTurns) {
 // Whole frames, on a camera that shows a face. The clock stands still at a
 // time of each case's own, the operator's keys set the screen, the settings
 // the rest; the live portrait's crop is the start crop until the face has
-// been followed, and then one of no height once the portrait has none.
+// been followed, and then the flattest one a portrait can have: a height of 0
+// is taken in as 1 pixel, so the crop is a sliver far less high than wide.
 
 namespace {
 
@@ -124,7 +125,7 @@ protected:
     void TearDown() override { ofTestUseRealTime(); }
 };
 
-enum class crop { start, followed, noHeight };
+enum class crop { start, followed, flat };
 
 }  // namespace
 
@@ -145,7 +146,7 @@ TEST_F(SceneDrawing, EveryPathLeavesTheMatrixStackBalanced) {
         {"idle grid, preview, panels and debug view", false, false, false, true, true, crop::start},
         {"viewer with the start crop", true, false, true, false, true, crop::start},
         {"viewer with a crop", true, false, true, false, false, crop::followed},
-        {"viewer with a crop of no height", false, false, true, true, true, crop::noHeight},
+        {"viewer with a crop of a 1-pixel-high portrait", false, false, true, true, true, crop::flat},
     };
     app->update();                                         // no face yet: the tracker has seen one frame at most
     double now = 1000;
@@ -153,17 +154,17 @@ TEST_F(SceneDrawing, EveryPathLeavesTheMatrixStackBalanced) {
         SCOPED_TRACE(c.what);
         ofTestSetTime(now += 1000);
         app->setting<int>("rotate cam") = 1;               // as loaded, while frames come
-        if (c.liveCrop == crop::noHeight) {
+        if (c.liveCrop == crop::flat) {
             app->setting<int>("livePortrait_h") = 0;
             app->setting<float>("liveZoomOut") = 1.0f;
         }
         if (c.liveCrop != crop::start) {
-            const bool noHeight = c.liveCrop == crop::noHeight;
+            const bool flat = c.liveCrop == crop::flat;
             ASSERT_GT(apptest::runTurns(*app, 4000,
                                         [&](bool newFrame) {
                                             const ofRectangle& r = app->liveCrop();
                                             return newFrame && app->faceTracker().getFound() && r.width > 0 &&
-                                                   (noHeight ? r.height == 0 : r.height > 0);
+                                                   r.height > 0 && (!flat || r.height < 0.01f * r.width);
                                         }),
                       0);
         } else {

@@ -2,8 +2,10 @@
 // data folder has one entry spoilt. A missing or unusable required file ends
 // start-up at its own step (even the landmark model, read on a worker from the
 // start) with one "[ fatal ]" line naming it, a failure status and nothing
-// written; a bad optional file leaves the installation running; a settings
-// save into a read-only folder keeps the old files.
+// written; a bad optional file leaves the installation running; one damaged
+// value is reported in one line and leaves the scene drawn (or, for the
+// landmark model, ends start-up naming it); a settings save into a read-only
+// folder keeps the old files.
 
 #include "installation.h"
 
@@ -326,6 +328,152 @@ TEST_P(OptionalFileFault, KeepsTheInstallationRunningAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, OptionalFileFault, ::testing::ValuesIn(optionalFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// One damaged value: a panel file with one bad value, a temporary file of a
+// save cut short, or a landmark model with a huge size field. The installation
+// says so in one line; a bad setting leaves it running and drawing, the
+// damaged model ends start-up with the named fatal line. Each row runs only as
+// long as it needs: a fault that showed in the idle grid waits for the scene.
+
+enum class Shows {
+    StartScreen,                                           // the demo stream plays behind the start screen
+    IdleScene,                                             // no camera: the idle grid after the start screen
+    FatalLine,                                             // start-up ends
+};
+
+struct DamagedValue {
+    const char* name;
+    std::function<void(const Installation&)> spoil;
+    std::vector<std::string> lines;                        // each once, on standard output or error; {data}: the folder
+    Shows shows = Shows::StartScreen;
+    std::string removed = {};                              // an entry start-up removes from the data folder
+};
+
+void PrintTo(const DamagedValue& row, std::ostream* out) { *out << row.name; }
+
+std::string inData(const std::string& text, const Installation& copy) {
+    std::string result = text;
+    const std::string mark = "{data}";
+    for (std::size_t at; (at = result.find(mark)) != std::string::npos;) {
+        result.replace(at, mark.size(), copy.dataEntry("GUIs").parent_path().string());
+    }
+    return result;
+}
+
+// A shape-predictor file of 21 bytes: version 1, one point at the origin,
+// then a count of 2^40 cascades.
+const std::string hugeCountModel("\x01\x01\x81\x02\x81\x01\x01\x00\x01\x28\x01\x00\x01\x28"
+                                 "\x06\x00\x00\x00\x00\x00\x01",
+                                 21);
+
+const std::string leftover = "GUIs/.gui_tracking.xml.tmp4242-0";
+
+std::function<void(const Installation&)> settings(const std::string& file, const std::string& top,
+                                                   const std::string& values) {
+    return [=](const Installation& c) { c.writeSettings(file, panelXml(top, values)); };
+}
+
+const std::vector<DamagedValue> damagedValues = {
+    {"LivePortraitSize0x0",
+     settings("gui_livePortrait.xml", "live_portrait",
+              "<livePortrait_w>0</livePortrait_w><livePortrait_h>0</livePortrait_h>"),
+     {"[warning] \"livePortrait_w\" 0 is outside 1..1920; the live portrait uses 1",
+      "[warning] \"livePortrait_h\" 0 is outside 1..1080; the live portrait uses 1"}},
+    {"LivePortraitWidthHuge",
+     settings("gui_livePortrait.xml", "live_portrait", "<livePortrait_w>2147483647</livePortrait_w>"),
+     {"[warning] \"livePortrait_w\" 2147483647 is outside 1..1920; the live portrait uses 1920"}},
+    {"ZoomNan", settings("gui_gridMovement.xml", "gridMovement", "<defaultZoom_mid>nan</defaultZoom_mid>"),
+     {"[warning] ofxGui: loadFromFile(): \"defaultZoom_mid\" in \"{data}/GUIs/gui_gridMovement.xml\" is nan, "
+      "not a finite number; it keeps 0.8125"},
+     Shows::IdleScene},
+    {"TemporaryFileOfASaveCutShort",
+     [](const Installation& c) {
+         writeText(c.dataEntry(leftover), panelXml("tracking", "<rotate_cam>3</rotate_cam>").substr(0, 40));
+     },
+     {"[notice ] ofxGui: removed \"{data}/" + leftover + "\", left by a save that did not finish"},
+     Shows::StartScreen,
+     leftover},
+    {"LandmarkModelWithHugeCount",
+     [](const Installation& c) {
+         fs::create_directory(c.removeEntry("model"));
+         writeText(c.dataEntry(landmarkFile), hugeCountModel);
+     },
+     {"[ fatal ] FaceTracker: landmark model {data}/" + landmarkFile + " cannot be read: ",
+      "a count of 1099511627776 with 0 bytes left in the file"},
+     Shows::FatalLine},
+};
+
+bool allLinesShown(const Program& program, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (program.output().find(line) == std::string::npos && program.errors().find(line) == std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A blank picture is almost all white (or all dark).
+bool pictureDrawn(const VirtualDisplay& display, Program& program, const fs::path& shotFile) {
+    for (int shot = 0; shot < 8; ++shot) {
+        const cv::Mat screen = display.screenshot(shotFile);
+        const double ink = screen.empty() ? 0 : inkShare(screen, cv::Rect(0, 0, W, H));
+        if (ink > 0.05 && ink < 0.95) return true;
+        program.readFor(std::chrono::milliseconds(500));
+    }
+    return false;
+}
+
+class DamagedValueRun : public ::testing::TestWithParam<DamagedValue> {};
+
+TEST_P(DamagedValueRun, SaysSoInOneLineAndKeepsDrawingOrEndsNamingTheFile) {
+    ASSERT_TRUE(fs::exists(dataDir / modelFile)) << "run tools/demo-data.sh first";
+    const DamagedValue& row = GetParam();
+    VirtualDisplay display;
+    Installation copy;
+    row.spoil(copy);
+    // A removed entry changes its folder's time too.
+    const std::string removedFrom = fs::path(row.removed).parent_path().string();
+    Snapshot expected = snapshot(copy.dataEntry(""));
+    if (!row.removed.empty()) {
+        ASSERT_EQ(expected.erase(row.removed), 1u);
+        expected.erase(removedFrom);
+    }
+    std::vector<std::string> lines;
+    for (const std::string& line : row.lines) lines.push_back(inData(line, copy));
+
+    Program program = copy.run(display, row.shows == Shows::StartScreen ? stream : fs::path());
+    if (row.shows == Shows::FatalLine) {
+        EXPECT_GT(program.finish(seconds(300)), 0) << program.errors();
+        EXPECT_EQ(linesWith(program.errors(), "[ fatal ]").size(), 1u) << program.errors();
+        EXPECT_EQ(program.errors().find("bad_alloc"), std::string::npos) << program.errors();
+    } else {
+        ASSERT_TRUE(waitForStartup(program)) << program.output() << program.errors();
+        // The live portrait's size is taken in on the first turn after start-up.
+        program.readUntil([&](const std::string&) { return allLinesShown(program, lines); }, seconds(60));
+        // The window settles in fullscreen; the idle grid follows the start screen.
+        program.readFor(std::chrono::milliseconds(row.shows == Shows::IdleScene ? 10300 : 1000));
+        const fs::path shot = fs::current_path() / ("e2e-damaged-" + std::string(row.name) + ".png");
+        EXPECT_TRUE(pictureDrawn(display, program, shot)) << "the picture stays blank";
+        program.terminate();
+        EXPECT_EQ(program.finish(seconds(60)), 0) << program.errors();
+        EXPECT_TRUE(linesWith(program.errors(), "[ fatal ]").empty()) << program.errors();
+    }
+    const std::string all = program.output() + program.errors();
+    for (const std::string& line : lines) {
+        EXPECT_NE(all.find(line), std::string::npos) << line << "\n" << all;
+        EXPECT_EQ(all.find(line), all.rfind(line)) << "once: " << line;
+    }
+    if (!row.removed.empty()) {
+        EXPECT_LT(program.output().find(lines.front()), program.output().find("loaded guis")) << "before the panels";
+    }
+    Snapshot after = snapshot(copy.dataEntry(""));
+    if (!row.removed.empty()) after.erase(removedFrom);
+    EXPECT_TRUE(after == expected) << "the data folder changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(BadFiles, DamagedValueRun, ::testing::ValuesIn(damagedValues),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
-// Panel files: name escaping, value text, and the loading and saving rules.
+// Panel files: name escaping, value text, the loading and saving rules, values
+// that are not finite numbers, and the temporary files of saves cut short.
 
 #include "kit_files.h"
 #include "ofFileUtils.h"
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -438,3 +440,100 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueTextCase{"trailing_characters", "2.5", "0.5f", "2", 1, 0.1f, false},
                       ValueTextCase{"out_of_range", "99999999999", "1e99", "01", 1, 0.1f, false}),
     rowLabel<ValueTextCase>);
+
+// ---------------------------------------------------------------------------
+// Numbers that are not finite
+
+struct NonFiniteCase {
+    std::string label;
+    std::string text;                                      // in the file
+    std::string shown;                                     // in the warning: the text without white space
+};
+void PrintTo(const NonFiniteCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
+class NonFiniteFloatTest : public PanelFileTest, public ::testing::WithParamInterface<NonFiniteCase> {};
+
+// The setting keeps the value it had (its default at start-up), the others
+// load, one warning names file and setting, and a save writes the kept value.
+TEST_P(NonFiniteFloatTest, KeepsTheValueWithOneWarningNamingFileAndSetting) {
+    const NonFiniteCase& c = GetParam();
+    writeText(file("t.xml"), "<tracking><rotate_cam>2</rotate_cam><tolerance>" + c.text +
+                                 "</tolerance><mirror>1</mirror></tracking>");
+    TrackingPanel p;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(p.panel.loadFromFile(file("t.xml")));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p.rotate.get(), 2);
+    EXPECT_FLOAT_EQ(p.tolerance.get(), 0.1f);
+    EXPECT_TRUE(p.mirror.get());
+    EXPECT_EQ(errors, "[warning] ofxGui: loadFromFile(): \"tolerance\" in \"" + file("t.xml") + "\" is " + c.shown +
+                          ", not a finite number; it keeps 0.1\n");
+    ASSERT_TRUE(p.panel.saveToFile(file("t.xml")));
+    EXPECT_NE(readText(file("t.xml")).find("<tolerance>0.1</tolerance>"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NonFiniteFloatTest,
+                         ::testing::Values(NonFiniteCase{"nan", "nan", "nan"},
+                                           NonFiniteCase{"capital_nan_in_white_space", "\n  NaN \t", "NaN"},
+                                           NonFiniteCase{"nan_with_payload", "nan(7)", "nan(7)"},
+                                           NonFiniteCase{"inf", "inf", "inf"},
+                                           NonFiniteCase{"minus_inf", "-inf", "-inf"},
+                                           NonFiniteCase{"plus_infinity", "+infinity", "+infinity"}),
+                         rowLabel<NonFiniteCase>);
+
+// Finite values at a float's edges load as they are, without a word.
+TEST_F(PanelFileTest, FiniteFloatsAtTheEdgesLoadSilently) {
+    for (const auto& [text, value] : {std::pair<std::string, float>{"3.4e38", 3.4e38f}, {"-3.4e38", -3.4e38f},
+                                      {"1e-30", 1e-30f}, {"-0", -0.0f}}) {
+        writeText(file("t.xml"), "<tracking><tolerance>" + text + "</tolerance></tracking>");
+        TrackingPanel p;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(p.panel.loadFromFile(file("t.xml")));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << text;
+        EXPECT_FLOAT_EQ(p.tolerance.get(), value) << text;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Temporary files of saves cut short
+
+// Only plain files named as a save names its temporary file are removed, each
+// with one notice; the folder is found through the data path.
+TEST_F(PanelFileTest, UnfinishedSavesAreRemovedAndNothingElse) {
+    ofSetDataPathRoot(folder.string());
+    const fs::path guis = folder / "GUIs";
+    const std::vector<std::string> leftovers = {".gui_main.xml.tmp4242-0", ".gui_tracking.xml.tmp1-17",
+                                                ".settings.XML.tmp99999-3"};
+    std::vector<std::string> kept = {
+        "gui_main.xml",             "gui_main.xml.tmp4242-0",    ".gui_main.xml.tmp4242-",  ".gui_main.xml.tmp-0",
+        ".gui_main.xml.tmp4a-0",    ".gui_main.xml.tmp42-0.bak", ".gui_main.txt.tmp42-0",   ".xml.tmp1-0",
+        ".gui_main.xml.tmp42-0-1",  "notes.txt",
+    };
+    for (const std::string& name : leftovers) writeText(guis / name, "<tracking/>");
+    for (const std::string& name : kept) writeText(guis / name, "<tracking/>");
+    fs::create_directory(guis / ".gui_grid.xml.tmp5-5");
+    fs::create_symlink(guis / "gui_main.xml", guis / ".gui_image.xml.tmp6-6");
+    kept.insert(kept.end(), {".gui_grid.xml.tmp5-5", ".gui_image.xml.tmp6-6"});
+    std::sort(kept.begin(), kept.end());
+
+    testing::internal::CaptureStdout();
+    ofxGuiRemoveUnfinishedSaves("GUIs");
+    const std::string notices = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(folderEntries(guis), kept);
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), '\n'), 3) << notices;
+    for (const std::string& name : leftovers) {
+        EXPECT_NE(notices.find("[notice ] ofxGui: removed \"" + (guis / name).string() +
+                               "\", left by a save that did not finish\n"),
+                  std::string::npos)
+            << notices;
+    }
+}
+
+TEST_F(PanelFileTest, NoFolderNoUnfinishedSaves) {
+    writeText(file("a_file.xml"), "<tracking/>");
+    testing::internal::CaptureStdout();
+    ofxGuiRemoveUnfinishedSaves((folder / "GUIs").string());
+    ofxGuiRemoveUnfinishedSaves(file("a_file.xml"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}

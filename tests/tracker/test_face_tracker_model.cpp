@@ -1,6 +1,7 @@
 // The face tracker's models read ahead of its set-up: what load() gives for a
-// good, a missing and an unreadable landmark model file, that it never logs,
-// and a tracker set up with models read on another thread.
+// good, a missing and an unreadable landmark model file (damaged size fields
+// and truncations among them), that it never logs, and a tracker set up with
+// models read on another thread.
 #include "FaceTracker.h"
 #include "FaceTrackerModel.h"
 #include "tracker_frames.h"
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -33,6 +35,18 @@ std::string headOfDlibModel(std::size_t bytes) {
     in.read(head.data(), static_cast<std::streamsize>(bytes));
     head.resize(static_cast<std::size_t>(in.gcount()));
     return head;
+}
+
+// A model's version, a shape of one point at the origin, then a count of
+// 2^40 cascades: 21 bytes.
+std::string hugeCascadeCount() {
+    std::ostringstream out;
+    dlib::serialize(1, out);
+    dlib::matrix<float, 0, 1> shape(2);
+    shape = 0;
+    dlib::serialize(shape, out);
+    dlib::serialize(static_cast<unsigned long>(1) << 40, out);
+    return out.str();
 }
 
 TEST(FaceTrackerModelLoad, GivesTheModelOrSaysWhatIsWrongWithTheFileWithoutLogging) {
@@ -70,6 +84,42 @@ TEST(FaceTrackerModelLoad, GivesTheModelOrSaysWhatIsWrongWithTheFileWithoutLoggi
     }
     for (const char* temp : {"not_a_shape_predictor.dat", "cut_short.dat"}) {
         std::remove((testing::TempDir() + temp).c_str());
+    }
+}
+
+// A damaged size field or a file cut short anywhere ends in the same error
+// as any other unreadable model, naming the file, never in a bare
+// std::bad_alloc: a count is refused before anything is made for it when the
+// bytes left could not hold it.
+TEST(FaceTrackerModelLoad, DamagedSizesAndTruncationsNameTheFile) {
+    const std::string huge = hugeCascadeCount();
+    ASSERT_EQ(huge.size(), 21u);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string says;                                  // a part of the error's text
+    } cases[] = {
+        {"a count of 2^40 cascades in 21 bytes", huge, "a count of 1099511627776 with 0 bytes left in the file"},
+        {"empty", "", ""},
+        {"cut inside the shape", headOfDlibModel(3), ""},
+        {"cut after 21 bytes", headOfDlibModel(21), ""},
+        {"cut inside the first tree", headOfDlibModel(4096), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = writeTemp("damaged.dat", c.bytes);
+        try {
+            FaceTrackerModel::load(path);
+            ADD_FAILURE() << "a damaged model loaded";
+        } catch (const dlib::serialization_error& error) {
+            const std::string text = error.what();
+            EXPECT_THAT(text, HasSubstr("FaceTracker: landmark model " + path + " cannot be read: "));
+            EXPECT_THAT(text, HasSubstr(c.says));
+            EXPECT_EQ(text.find('\n'), std::string::npos) << "one line: " << text;
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "not the model's error: " << error.what();
+        }
+        std::remove(path.c_str());
     }
 }
 

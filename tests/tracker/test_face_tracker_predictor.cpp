@@ -1,5 +1,6 @@
 // The landmark predictor against dlib's own: the same points on real faces
-// and on awkward rectangles, and damaged models refused instead of read.
+// and on awkward rectangles, and damaged models (huge size fields among them)
+// refused instead of read.
 
 #include "FaceTrackerPredictor.h"
 #include "tracker_frames.h"
@@ -141,6 +142,72 @@ std::string versionTwo() {
     std::ostringstream one;
     dlib::serialize(1, one);
     return two.str() + bytes.substr(one.str().size());
+}
+
+// Pieces of dlib's layout: an unsigned count, the head of a column of floats.
+std::string count(unsigned long n) {
+    std::ostringstream out;
+    dlib::serialize(n, out);
+    return out.str();
+}
+
+std::string columnHead(long rows, long columns) {
+    std::ostringstream out;
+    dlib::serialize(-rows, out);
+    dlib::serialize(-columns, out);
+    return out.str();
+}
+
+std::string versionOne() {
+    std::ostringstream out;
+    dlib::serialize(1, out);
+    return out.str();
+}
+
+// A model's version and a shape of three points, as the small model has them.
+std::string modelHead() {
+    std::ostringstream out;
+    out << versionOne();
+    dlib::matrix<float, 0, 1> shape(6);
+    shape = 0.2f, 0.3f, 0.8f, 0.3f, 0.5f, 0.8f;
+    dlib::serialize(shape, out);
+    return out.str();
+}
+
+const unsigned long huge = 1ul << 40;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DamagedModel,
+    ::testing::Values(DamageCase{"hugeTreeCount", modelHead() + count(1) + count(huge)},
+                      DamageCase{"hugeSplitCount", modelHead() + count(1) + count(1) + count(huge)},
+                      DamageCase{"hugeLeafCount", modelHead() + count(1) + count(1) + count(0) + count(huge)},
+                      DamageCase{"hugeLeaf",
+                                 modelHead() + count(1) + count(1) + count(0) + count(1) + columnHead(huge, 1)},
+                      DamageCase{"hugeAnchorCount", modelHead() + count(0) + count(1) + count(huge)},
+                      DamageCase{"hugeDeltaCount", modelHead() + count(0) + count(0) + count(1) + count(huge)},
+                      DamageCase{"shapeOfTwoColumns", versionOne() + columnHead(3, 2) + std::string(24, '\0')}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// Cut short anywhere, from the version to the last feature pixel, a model is
+// refused with dlib's error, never read in part or with a bad allocation.
+TEST(FaceTrackerPredictor, EveryTruncationIsRefused) {
+    const std::string whole = serialized(smallModel(0, 6, false));
+    for (std::size_t bytes = 0; bytes < whole.size(); ++bytes) {
+        FaceTrackerPredictor predictor;
+        std::istringstream in(whole.substr(0, bytes));
+        EXPECT_THROW(predictor.load(in), dlib::serialization_error) << bytes << " of " << whole.size() << " bytes";
+        EXPECT_TRUE(predictor.empty());
+    }
+}
+
+// The model is read through a buffer of its own: what it read ahead goes back.
+TEST(FaceTrackerPredictor, LeavesTheStreamRightAfterTheModel) {
+    std::istringstream in(serialized(smallModel(0, 6, false)) + "after");
+    FaceTrackerPredictor predictor;
+    predictor.load(in);
+    std::string rest;
+    in >> rest;
+    EXPECT_EQ(rest, "after");
 }
 
 INSTANTIATE_TEST_SUITE_P(

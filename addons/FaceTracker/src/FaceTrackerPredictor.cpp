@@ -3,11 +3,15 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <istream>
+#include <limits>
 #include <new>
 #include <string>
-#include <istream>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,135 @@ float* allocateBlock(std::size_t floats) {
     return static_cast<float*>(block);
 }
 
+// The model's bytes through a buffer of its own, which knows how many it has
+// handed out: the read position without asking the stream (a system call
+// each time for a file). What it read ahead is given back at the end.
+class CountingBuffer : public std::streambuf {
+public:
+    explicit CountingBuffer(std::streambuf& source) : source(source) {}
+    ~CountingBuffer() override {
+        if (egptr() > gptr()) source.pubseekoff(gptr() - egptr(), std::ios::cur, std::ios::in);
+    }
+    CountingBuffer(const CountingBuffer&) = delete;
+    CountingBuffer& operator=(const CountingBuffer&) = delete;
+
+    std::uint64_t consumed() const { return fetched - static_cast<std::uint64_t>(egptr() - gptr()); }
+
+protected:
+    int_type underflow() override {
+        const std::streamsize n = source.sgetn(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        if (n <= 0) return traits_type::eof();
+        fetched += static_cast<std::uint64_t>(n);
+        setg(chunk.data(), chunk.data(), chunk.data() + n);
+        return traits_type::to_int_type(chunk[0]);
+    }
+
+private:
+    std::streambuf& source;
+    std::vector<char> chunk = std::vector<char>(std::size_t(1) << 16);
+    std::uint64_t fetched = 0;
+};
+
+// dlib's layout of the model's parts, read with every count checked against
+// the bytes left in the stream before anything is made for it, so that a
+// damaged size field is refused instead of becoming a huge allocation. An
+// element takes at least one byte per integer and two per float in the file.
+// A vector reserves at most the bytes left and grows beyond that only with
+// elements actually read; a vector of floats, made whole, takes at most twice
+// the bytes left (four bytes a float). A stream that cannot tell its length
+// is read without the check.
+class ModelReader {
+public:
+    explicit ModelReader(std::istream& source) : buffer(*source.rdbuf()), in(&buffer) {
+        const std::streampos here = source.tellg();
+        if (here < 0) return;
+        source.seekg(0, std::ios::end);
+        const std::streampos last = source.tellg();
+        source.clear();
+        source.seekg(here);
+        if (last >= here) length = static_cast<std::uint64_t>(last - here);
+    }
+
+    template <class T>
+    void read(T& number) {
+        dlib::deserialize(number, in);
+    }
+
+    void read(dlib::matrix<float, 0, 1>& column) {
+        long rows = 0, columns = 0;
+        read(rows);
+        read(columns);
+        if (rows == LONG_MIN || columns == LONG_MIN) refuse("a matrix size out of range");
+        if (rows < 0 || columns < 0) {                     // dlib's newer layout stores both negated
+            rows = -rows;
+            columns = -columns;
+        }
+        if (columns != 1 || rows < 0) refuse("a vector of " + std::to_string(rows) + " x " + std::to_string(columns));
+        column.set_size(static_cast<long>(count(static_cast<unsigned long>(rows), 2)));
+        for (long i = 0; i < column.size(); ++i) read(column(i));
+    }
+
+    void read(dlib::vector<float, 2>& point) {
+        read(point.x());
+        read(point.y());
+    }
+
+    void read(dlib::impl::split_feature& split) {
+        read(split.idx1);
+        read(split.idx2);
+        read(split.thresh);
+    }
+
+    void read(dlib::impl::regression_tree& tree) {
+        read(tree.splits, 4);
+        read(tree.leaf_values, 2);
+    }
+
+    // A vector whose elements take at least `least` bytes each.
+    template <class T>
+    void read(std::vector<T>& items, std::size_t least) {
+        unsigned long size = 0;
+        read(size);
+        const std::size_t n = count(size, least);
+        items.clear();
+        items.reserve(std::min<std::uint64_t>(n, bytesLeft() / sizeof(T)));
+        for (std::size_t i = 0; i < n; ++i) {
+            items.emplace_back();
+            readElement(items.back());
+        }
+    }
+
+private:
+    template <class T>
+    void readElement(T& item) {
+        read(item);
+    }
+    template <class T>
+    void readElement(std::vector<T>& inner) {
+        read(inner, leastBytes(inner));
+    }
+    static std::size_t leastBytes(const std::vector<unsigned long>&) { return 1; }
+    static std::size_t leastBytes(const std::vector<dlib::vector<float, 2>>&) { return 4; }
+    static std::size_t leastBytes(const std::vector<dlib::impl::regression_tree>&) { return 2; }
+
+    std::uint64_t bytesLeft() const {
+        const std::uint64_t used = buffer.consumed();
+        return used < length ? length - used : 0;
+    }
+
+    std::size_t count(unsigned long n, std::size_t least) const {
+        const std::uint64_t left = bytesLeft();
+        if (n > left / least) {
+            refuse("a count of " + std::to_string(n) + " with " + std::to_string(left) + " bytes left in the file");
+        }
+        return n;
+    }
+
+    CountingBuffer buffer;
+    std::istream in;
+    std::uint64_t length = std::numeric_limits<std::uint64_t>::max();   // from the start; unknown: no bound
+};
+
 }  // namespace
 
 void FaceTrackerPredictor::BlockFree::operator()(float* p) const { std::free(p); }
@@ -37,22 +170,23 @@ FaceTrackerPredictor::FaceTrackerPredictor(FaceTrackerPredictor&&) noexcept = de
 FaceTrackerPredictor& FaceTrackerPredictor::operator=(FaceTrackerPredictor&&) noexcept = default;
 
 // ---------------------------------------------------------------------------
-// Loading: dlib's own readers for the parts, then every leaf copied into the
-// block. The checks keep a damaged file from indexing outside the model.
+// Loading: the parts in dlib's layout, then every leaf copied into the block.
+// The checks keep a damaged file from indexing outside the model.
 
 void FaceTrackerPredictor::load(std::istream& in) {
     *this = FaceTrackerPredictor();
+    ModelReader reader(in);
     int version = 0;
-    dlib::deserialize(version, in);
+    reader.read(version);
     if (version != 1) refuse("unexpected version " + std::to_string(version));
     dlib::matrix<float, 0, 1> shape;
     std::vector<std::vector<dlib::impl::regression_tree>> forests;
     std::vector<std::vector<unsigned long>> anchorIdx;
     std::vector<std::vector<dlib::vector<float, 2>>> deltas;
-    dlib::deserialize(shape, in);
-    dlib::deserialize(forests, in);
-    dlib::deserialize(anchorIdx, in);
-    dlib::deserialize(deltas, in);
+    reader.read(shape);
+    reader.read(forests, 1);
+    reader.read(anchorIdx, 1);
+    reader.read(deltas, 1);
     if (shape.size() == 0 || shape.size() % 2 != 0) refuse("no landmarks");
     if (forests.empty() || forests.front().empty()) refuse("no trees");
     if (anchorIdx.size() != forests.size() || deltas.size() != forests.size()) refuse("cascades do not match");
