@@ -17,7 +17,9 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string_view>
@@ -165,7 +167,16 @@ std::string ofxGuiValueToText(bool value) { return value ? "1" : "0"; }
 
 bool ofxGuiTextToValue(const std::string& text, int& value) { return parseNumber(text, value); }
 
-bool ofxGuiTextToValue(const std::string& text, float& value) { return parseNumber(text, value); }
+// A number too large for a float reads as the infinity it would round to, so
+// that loading reports it as not finite instead of passing over it in silence.
+bool ofxGuiTextToValue(const std::string& text, float& value) {
+    if (parseNumber(text, value)) return true;
+    double wide = 0;
+    if (!parseNumber(text, wide) || std::fabs(wide) <= std::numeric_limits<float>::max()) return false;
+    const float infinity = std::numeric_limits<float>::infinity();
+    value = wide > 0 ? infinity : -infinity;
+    return true;
+}
 
 bool ofxGuiTextToValue(const std::string& text, bool& value) {
     std::string_view s = trimmed(text);

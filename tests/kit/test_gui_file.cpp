@@ -438,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueTextCase{"empty", "", "", "", 1, 0.1f, false},
                       ValueTextCase{"words", "abc", "x1", "yes", 1, 0.1f, false},
                       ValueTextCase{"trailing_characters", "2.5", "0.5f", "2", 1, 0.1f, false},
-                      ValueTextCase{"out_of_range", "99999999999", "1e99", "01", 1, 0.1f, false}),
+                      ValueTextCase{"out_of_range", "99999999999", "1e-99", "01", 1, 0.1f, false}),
     rowLabel<ValueTextCase>);
 
 // ---------------------------------------------------------------------------
@@ -478,7 +478,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, NonFiniteFloatTest,
                                            NonFiniteCase{"nan_with_payload", "nan(7)", "nan(7)"},
                                            NonFiniteCase{"inf", "inf", "inf"},
                                            NonFiniteCase{"minus_inf", "-inf", "-inf"},
-                                           NonFiniteCase{"plus_infinity", "+infinity", "+infinity"}),
+                                           NonFiniteCase{"plus_infinity", "+infinity", "+infinity"},
+                                           NonFiniteCase{"beyond_a_float", "1e99", "1e99"},
+                                           NonFiniteCase{"below_a_float", " -4e38", "-4e38"}),
                          rowLabel<NonFiniteCase>);
 
 // Finite values at a float's edges load as they are, without a word.
