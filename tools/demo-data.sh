@@ -48,8 +48,13 @@ up_to_date() {
 # Steps
 
 folders() {
-  # GUIs/ starts empty so the panels can be saved.
+  # GUIs/ must exist for the panels to be saved.
   mkdir -p "$data/model" "$data/GUIs"
+}
+
+panels() {
+  # The demo's panel files for a 1920 x 1080 screen, where GUIs/ has none of that name.
+  tools/demo-panels.sh "$data"
 }
 
 landmark_model() {
@@ -147,6 +152,7 @@ streams() {
 # ---------------------------------------------------------------------------
 
 folders
+panels
 landmark_model
 fonts
 portraits

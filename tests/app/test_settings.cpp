@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <regex>
 #include <stdexcept>
@@ -340,4 +341,23 @@ TEST_F(Settings, SavedValuesLoadAtTheNextStart) {
     EXPECT_EQ(app->setting<int>("font_ySmall").get(), 321);
     EXPECT_FLOAT_EQ(app->setting<float>("pickedP_scaler").get(), 1.75f);
     EXPECT_NE(output.find("[notice ] bFlip 1\n"), std::string::npos);
+}
+
+// The demo's panel files load whole and come back byte for byte from a save:
+// they hold exactly the program's elements, names and value formatting.
+TEST_F(Settings, DemoPanelFilesAreWhatTheProgramSaves) {
+    data.addStartupFiles();
+    const std::filesystem::path demo = std::filesystem::path(SOURCE_DIR) / "tools" / "demo-guis";
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(demo)) {
+        files.push_back(entry.path().filename().string());
+        data.write("GUIs/" + files.back(), apptest::readFile(entry.path()));
+    }
+    ASSERT_FALSE(files.empty());
+    auto app = start();
+    EXPECT_EQ(app->setting<int>("language").get(), 0) << "a setting the program writes keeps its default";
+    app->saveGui();
+    for (const std::string& file : files) {
+        EXPECT_EQ(data.read("GUIs/" + file), apptest::readFile(demo / file)) << file;
+    }
 }

@@ -258,7 +258,9 @@ private:
 };
 
 // A copy of the installation: bin/ostravana beside a data folder that links
-// to the demo data, with a settings folder of its own.
+// to the demo data, with a settings folder of its own that starts empty (the
+// demo's panel files stay out), so every setting starts at its default
+// unless the test writes a panel file.
 class Installation {
 public:
     Installation() {
