@@ -1,9 +1,11 @@
 // Camera capture: V4L2 devices through OpenCV, plus a recorded-stream device
-// named by KIT_CAMERA_SOURCE. A capture thread converts each frame to RGB and
-// hands it over under a try-lock; update() swaps the newest one in.
+// named by KIT_CAMERA_SOURCE. A capture thread fits each frame to the set-up
+// size, converts it to RGB and hands it over under a try-lock; update() swaps
+// the newest one in. The same thread opens a live camera that stopped again.
 
 #include "ofVideoGrabber.h"
 
+#include "internal/ofVideoGrabberFit.h"
 #include "ofTesting.h"
 
 #include "ofUtils.h"
@@ -25,7 +27,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -264,6 +268,33 @@ private:
     std::size_t next = 0;
 };
 
+// The test hook's camera: a live camera whose frames the test gives. Like a
+// device, it counts as open only once it gave a first frame.
+class ScriptedSource : public FrameSource {
+public:
+    explicit ScriptedSource(ofTestCamera camera) : camera(std::move(camera)) {
+        if (this->camera.open && this->camera.open() && read(first)) size = first.size();
+    }
+    bool isOpen() const { return !size.empty(); }
+    bool read(cv::Mat& bgr) override {
+        if (!first.empty()) {
+            bgr = first;
+            first.release();
+            return true;
+        }
+        if (!camera.read || !camera.read(pixels) || pixels.getNumChannels() != 3 || !pixels.isAllocated()) return false;
+        const cv::Mat rgb(static_cast<int>(pixels.getHeight()), static_cast<int>(pixels.getWidth()), CV_8UC3,
+                          pixels.getData());
+        cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);         // as a device gives it
+        return true;
+    }
+
+private:
+    ofTestCamera camera;
+    ofPixels pixels;
+    cv::Mat first;
+};
+
 std::unique_ptr<FrameSource> openSource(const DeviceEntry& device, int width, int height) {
     if (device.v4l2Index >= 0) {
         auto camera = std::make_unique<CameraSource>(device, width, height);
@@ -278,6 +309,21 @@ std::unique_ptr<FrameSource> openSource(const DeviceEntry& device, int width, in
     return nullptr;
 }
 
+std::string sizeText(cv::Size size) {
+    return std::to_string(size.width) + " x " + std::to_string(size.height);
+}
+
+// One line per opening: the size the source delivers, and what becomes of it.
+void logSourceSize(cv::Size source, cv::Size setUp) {
+    std::string line = "the source delivers " + sizeText(source) + " frames";
+    const cv::Rect cut = ofKitDetail::cameraCut(source, setUp);
+    if (cut.size() != source)
+        line += ", cut to " + sizeText(cut.size()) + " around the centre and scaled to " + sizeText(setUp);
+    else if (source != setUp && !setUp.empty())
+        line += ", scaled to " + sizeText(setUp);
+    ofLogNotice("ofVideoGrabber") << line;
+}
+
 void logDevices(const std::vector<DeviceEntry>& devices) {
     if (devices.empty()) ofLogNotice("ofVideoGrabber") << "listDevices(): no capture devices found";
     for (const auto& d : devices)
@@ -288,15 +334,43 @@ void logDevices(const std::vector<DeviceEntry>& devices) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Fitting a frame to the set-up size
+
+cv::Rect ofKitDetail::cameraCut(cv::Size source, cv::Size setUp) {
+    const cv::Rect whole(cv::Point(0, 0), source);
+    if (source.empty() || setUp.empty()) return whole;
+    const int64_t wide = int64_t{source.width} * setUp.height, tall = int64_t{source.height} * setUp.width;
+    if (wide > tall) {                                     // wider than the set-up aspect: cut the sides
+        const int width = static_cast<int>((tall + setUp.height / 2) / setUp.height);
+        return cv::Rect((source.width - width) / 2, 0, width, source.height);
+    }
+    if (tall > wide) {                                     // taller: cut top and bottom
+        const int height = static_cast<int>((wide + setUp.width / 2) / setUp.width);
+        return cv::Rect(0, (source.height - height) / 2, source.width, height);
+    }
+    return whole;
+}
 
 // ---------------------------------------------------------------------------
-// For the test hooks: every grabber alive, and the new frames taken so far.
+// For the test hooks: every grabber alive, the new frames taken so far, and
+// the camera that stands in for the devices.
 
 namespace {
 
 std::mutex grabbersMutex;
 std::vector<ofVideoGrabber*> grabbers;
 std::atomic<uint64_t> framesTaken{0};
+std::optional<ofTestCamera> testCamera;                    // under grabbersMutex
+
+std::optional<ofTestCamera> scriptedCamera() {
+    std::lock_guard<std::mutex> lock(grabbersMutex);
+    return testCamera;
+}
+
+// A live camera that fails this many reads in a row, 10 ms apart, has stopped.
+constexpr int maxFailedReads = 100;
+// A live camera that stopped is opened again after this long, and again until it opens.
+constexpr double reopenSeconds = 2;
 
 }  // namespace
 
@@ -305,8 +379,12 @@ struct ofVideoGrabber::Impl {
     bool loop = false;
     int setupWidth = 0;                                    // the last setup()'s size; 0 before the first
     int setupHeight = 0;
+    cv::Size handedSize;                                   // the frames' size once a source is open; else empty
 
-    // Capture thread and its stop request.
+    // Capture thread and its stop request. `open` opens the chosen source
+    // anew; the capture thread calls it again when a live camera stopped.
+    std::function<std::unique_ptr<FrameSource>()> open;
+    double reopenAfter = reopenSeconds;
     std::unique_ptr<FrameSource> source;
     std::thread worker;
     std::mutex stopMutex;
@@ -315,6 +393,7 @@ struct ofVideoGrabber::Impl {
 
     // Frame hand-over: the thread fills `staging`, swaps it with `handed`
     // under a try-lock; update() swaps `handed` with `current` under the lock.
+    cv::Mat fitted;                                        // the capture thread's scaled frame
     ofPixels staging;
     std::mutex handMutex;
     ofPixels handed;
@@ -322,13 +401,54 @@ struct ofVideoGrabber::Impl {
     ofPixels current;
     bool frameNew = false;
 
+    bool openChosen(int id);
     void start();
     void stop();
-    cv::Size sourceSize() const { return source ? source->size : cv::Size(); }
+    cv::Size setUp() const { return cv::Size(std::max(setupWidth, 0), std::max(setupHeight, 0)); }
     void captureLoop();
+    bool play(bool reopened);
+    bool reopen();
+    bool stopping();
     bool waitUntil(std::chrono::steady_clock::time_point deadline);
+    const cv::Mat& fit(const cv::Mat& frame);
     void deliver(const cv::Mat& frame);
 };
+
+// Opens device `id` of the list, or the test hook's camera in its place, and
+// keeps the way to open it again; false, with the reason logged, when it fails.
+bool ofVideoGrabber::Impl::openChosen(int id) {
+    std::string name;
+    if (std::optional<ofTestCamera> camera = scriptedCamera()) {
+        name = "test camera";
+        reopenAfter = camera->reopenSeconds;
+        open = [camera = *camera]() -> std::unique_ptr<FrameSource> {
+            auto scripted = std::make_unique<ScriptedSource>(camera);
+            return scripted->isOpen() ? std::move(scripted) : nullptr;
+        };
+    } else {
+        std::vector<DeviceEntry> devices = findDevices();
+        if (id < 0 || id >= static_cast<int>(devices.size())) {
+            ofLogError("ofVideoGrabber") << "setup(): no device " << id << " (" << devices.size() << " listed)";
+            return false;
+        }
+        const DeviceEntry device = devices[static_cast<std::size_t>(id)];
+        name = device.info.deviceName;
+        if (!device.info.bAvailable) {
+            ofLogError("ofVideoGrabber") << "setup(): device " << id << " \"" << name << "\" is unavailable";
+            return false;
+        }
+        reopenAfter = reopenSeconds;
+        open = [device, size = setUp()] { return openSource(device, size.width, size.height); };
+    }
+    source = open();
+    if (!source) {
+        ofLogError("ofVideoGrabber") << "setup(): couldn't open device " << id << " \"" << name << "\"";
+        return false;
+    }
+    logSourceSize(source->size, setUp());
+    handedSize = setUp().empty() ? source->size : setUp();
+    return true;
+}
 
 void ofVideoGrabber::Impl::start() {
     stopRequested = false;
@@ -343,6 +463,12 @@ void ofVideoGrabber::Impl::stop() {
     stopSignal.notify_all();
     if (worker.joinable()) worker.join();
     source.reset();
+    handedSize = cv::Size();
+}
+
+bool ofVideoGrabber::Impl::stopping() {
+    std::lock_guard<std::mutex> lock(stopMutex);
+    return stopRequested;
 }
 
 // Sleeps until the deadline; false when a stop was requested meanwhile.
@@ -351,7 +477,20 @@ bool ofVideoGrabber::Impl::waitUntil(std::chrono::steady_clock::time_point deadl
     return !stopSignal.wait_until(lock, deadline, [this] { return stopRequested; });
 }
 
+// A live camera that stops delivering is opened again, as often as it takes;
+// a recorded stream that ends stays ended (unless it loops).
 void ofVideoGrabber::Impl::captureLoop() {
+    bool reopened = false;
+    while (play(reopened)) {
+        if (!reopen()) return;
+        reopened = true;
+    }
+}
+
+// Delivers the source's frames, a recorded stream's at its own pace. True
+// when a live camera stopped delivering; false at the end of a recorded
+// stream or on a stop request.
+bool ofVideoGrabber::Impl::play(bool reopened) {
     using clock = std::chrono::steady_clock;
     const double fps = source->framesPerSecond();
     const auto startTime = clock::now();
@@ -359,11 +498,7 @@ void ofVideoGrabber::Impl::captureLoop() {
     bool readSinceRewind = false;
     int failures = 0;
     cv::Mat frame;
-    while (true) {
-        {
-            std::lock_guard<std::mutex> lock(stopMutex);
-            if (stopRequested) return;
-        }
+    while (!stopping()) {
         if (!source->read(frame)) {
             if (source->isRecorded()) {
                 if (loop && readSinceRewind && source->rewind()) {
@@ -371,13 +506,10 @@ void ofVideoGrabber::Impl::captureLoop() {
                     continue;
                 }
                 ofLogNotice("ofVideoGrabber") << "recorded stream ended after " << frameIndex << " frames";
-                return;
+                return false;
             }
-            if (++failures > 100) {
-                ofLogError("ofVideoGrabber") << "the camera stopped delivering frames";
-                return;
-            }
-            if (!waitUntil(clock::now() + std::chrono::milliseconds(10))) return;
+            if (++failures > maxFailedReads) return true;
+            if (!waitUntil(clock::now() + std::chrono::milliseconds(10))) return false;
             continue;
         }
         failures = 0;
@@ -386,14 +518,50 @@ void ofVideoGrabber::Impl::captureLoop() {
             // Deliver frame k at start + k / fps, so that the pace never drifts.
             auto due = startTime + std::chrono::duration_cast<clock::duration>(
                                        std::chrono::duration<double>(static_cast<double>(frameIndex) / fps));
-            if (!waitUntil(due)) return;
+            if (!waitUntil(due)) return false;
         }
         ++frameIndex;
+        if (reopened) {
+            ofLogNotice("ofVideoGrabber") << "the camera delivers frames again";
+            reopened = false;
+        }
         deliver(frame);
     }
+    return false;
 }
 
-void ofVideoGrabber::Impl::deliver(const cv::Mat& frame) {
+// Lets go of the camera that stopped and tries to open the same device again
+// every few seconds until it opens; false when a stop was requested meanwhile.
+bool ofVideoGrabber::Impl::reopen() {
+    ofLogError("ofVideoGrabber") << "the camera stopped delivering frames; opening it again every " << reopenAfter
+                                 << " s";
+    source.reset();
+    const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(reopenAfter));
+    while (waitUntil(std::chrono::steady_clock::now() + interval)) {
+        source = open();
+        if (source) {
+            logSourceSize(source->size, setUp());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The frame at the set-up size: as it is when it has that size, else cut to
+// the set-up aspect around its centre and scaled (by area when shrinking, so
+// that fine detail does not alias).
+const cv::Mat& ofVideoGrabber::Impl::fit(const cv::Mat& frame) {
+    const cv::Size size = setUp();
+    if (size.empty() || frame.size() == size) return frame;
+    const cv::Rect cut = ofKitDetail::cameraCut(frame.size(), size);
+    const int interpolation = cut.width > size.width ? cv::INTER_AREA : cv::INTER_LINEAR;
+    cv::resize(frame(cut), fitted, size, 0, 0, interpolation);
+    return fitted;
+}
+
+void ofVideoGrabber::Impl::deliver(const cv::Mat& captured) {
+    const cv::Mat& frame = fit(captured);
     int w = frame.cols, h = frame.rows;
     if (staging.getWidth() != static_cast<std::size_t>(w) || staging.getHeight() != static_cast<std::size_t>(h) ||
         staging.getNumChannels() != 3)
@@ -441,24 +609,7 @@ bool ofVideoGrabber::setup(int width, int height) {
     close();
     impl->setupWidth = width;
     impl->setupHeight = height;
-    std::vector<DeviceEntry> devices = findDevices();
-    int id = impl->deviceId;
-    if (id < 0 || id >= static_cast<int>(devices.size())) {
-        ofLogError("ofVideoGrabber") << "setup(): no device " << id << " (" << devices.size() << " listed)";
-        return false;
-    }
-    const DeviceEntry& device = devices[static_cast<std::size_t>(id)];
-    if (!device.info.bAvailable) {
-        ofLogError("ofVideoGrabber") << "setup(): device " << id << " \"" << device.info.deviceName
-                                     << "\" is unavailable";
-        return false;
-    }
-    impl->source = openSource(device, width, height);
-    if (!impl->source) {
-        ofLogError("ofVideoGrabber") << "setup(): couldn't open device " << id << " \"" << device.info.deviceName
-                                     << "\"";
-        return false;
-    }
+    if (!impl->openChosen(impl->deviceId)) return false;
     std::string loopSetting = environment("KIT_CAMERA_LOOP");
     impl->loop = !loopSetting.empty() && loopSetting != "0";
     impl->start();
@@ -493,12 +644,12 @@ ofPixels& ofVideoGrabber::getPixels() {
 
 float ofVideoGrabber::getWidth() const {
     if (impl->current.isAllocated()) return static_cast<float>(impl->current.getWidth());
-    return static_cast<float>(impl->sourceSize().width);
+    return static_cast<float>(impl->handedSize.width);
 }
 
 float ofVideoGrabber::getHeight() const {
     if (impl->current.isAllocated()) return static_cast<float>(impl->current.getHeight());
-    return static_cast<float>(impl->sourceSize().height);
+    return static_cast<float>(impl->handedSize.height);
 }
 
 // ---------------------------------------------------------------------------
@@ -518,3 +669,13 @@ void ofTestRestartCameras() {
 }
 
 uint64_t ofTestCameraFramesTaken() { return framesTaken.load(); }
+
+void ofTestSetCamera(const ofTestCamera& camera) {
+    std::lock_guard<std::mutex> lock(grabbersMutex);
+    testCamera = camera;
+}
+
+void ofTestClearCamera() {
+    std::lock_guard<std::mutex> lock(grabbersMutex);
+    testCamera.reset();
+}
