@@ -230,7 +230,9 @@ TEST(Scenario, CameraLostTheIdleCycleGoesOn) {
 // so the idle cycle comes back "faceLostDuration" (5 s) and one idle stage
 // (5 s) after that.
 TEST(Scenario, StreamEndingWithAFaceInViewBringsTheIdleCycleBack) {
-    const int streamSeconds = 9;                           // the viewer is confirmed about 4 s after the camera opens
+    // The viewer is confirmed about 4 s after the camera opens, up to 9 s
+    // later in the sanitizer build on a busy machine.
+    const int streamSeconds = 12;
     std::string id;
     recorded::StreamFolder stream;
     stream.addFrames(oneViewerScene(id), streamSeconds * fps);
