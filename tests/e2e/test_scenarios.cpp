@@ -230,26 +230,22 @@ TEST(Scenario, CameraLostTheIdleCycleGoesOn) {
 // so the idle cycle comes back "faceLostDuration" (5 s) and one idle stage
 // (5 s) after that.
 TEST(Scenario, StreamEndingWithAFaceInViewBringsTheIdleCycleBack) {
-    // The viewer is confirmed about 4 s after the camera opens, up to 9 s
-    // later in the sanitizer build on a busy machine.
-    const int streamSeconds = 12;
     std::string id;
     recorded::StreamFolder stream;
-    stream.addFrames(oneViewerScene(id), streamSeconds * fps);
+    stream.addFrames(oneViewerScene(id), 60 * fps);       // ended by the test once the viewer is confirmed
     Installation installation;
     VirtualDisplay display;
     Program program = installation.run(display, stream.folder(), false);
     LineClock clock(program);
-    const double opened = cameraOpened(clock);
-    ASSERT_GE(opened, 0) << program.output() << program.errors();
-    const int confirmation = clock.waitForLine(confirmed, 60);
+    ASSERT_GE(cameraOpened(clock), 0) << program.output() << program.errors();
+    const int confirmation = clock.waitForLine(confirmed, 50);
     ASSERT_GE(confirmation, 0) << program.output();
-    ASSERT_LT(clock.at(confirmation), opened + streamSeconds) << "confirmed while the face is in view\n"
-                                                              << clock.dump();
+    stream.end();
+    const double ended = clock.now();
 
-    const int lost = clock.waitForLine(cameraLost, opened + streamSeconds + 10 - clock.now(), confirmation);
+    const int lost = clock.waitForLine(cameraLost, 10, confirmation);
     ASSERT_GE(lost, 0) << clock.dump();
-    EXPECT_NEAR(clock.at(lost) - (opened + streamSeconds), 1, 0.7) << "a second after the last frame\n" << clock.dump();
+    EXPECT_NEAR(clock.at(lost) - ended, 1, 0.7) << "a second after the last frame\n" << clock.dump();
     const int next = clock.waitForLine(newStudent, 15, lost);
     ASSERT_GE(next, 0) << clock.dump();
     EXPECT_NEAR(clock.at(next) - clock.at(lost), 10, 1.5) << clock.dump();

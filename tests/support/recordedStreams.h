@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -111,6 +112,18 @@ public:
     }
 
     fs::path folder() const { return root / "frames"; }
+
+    // Ends a playing stream now, as an unplugged camera: every picture the
+    // frames link to becomes an empty file, which the kit skips as no image,
+    // so the stream runs out at once. Each is replaced by a rename, so that a
+    // frame being read stays whole.
+    void end() const {
+        for (int i = 0; i < scenes; ++i) {
+            const fs::path empty = root / "empty.bmp";
+            std::ofstream{empty};
+            fs::rename(empty, root / ("scene" + std::to_string(i) + ".bmp"));
+        }
+    }
 
     void use(bool loop) const {
         setenv("KIT_CAMERA_SOURCE", folder().c_str(), 1);
