@@ -4,7 +4,7 @@
 // the frames taken, frames of another size fitted to the set-up size, and a
 // live camera that stops and is opened again.
 
-#include "internal/ofVideoGrabberFit.h"
+#include "internal/ofVideoSources.h"
 #include "kit_files.h"
 #include "ofTesting.h"
 #include "ofVideoGrabber.h"
