@@ -5,6 +5,7 @@
 #include "ofPixels.h"
 
 #include <cstdint>
+#include <functional>
 
 class ofBaseApp;
 
@@ -28,6 +29,19 @@ void ofTestMouseReleased(int x, int y, int button);
 // grabbers' update() since the program started.
 void ofTestRestartCameras();
 uint64_t ofTestCameraFramesTaken();
+
+// Camera: a live camera without a device. While one is set, setup() opens it
+// in place of the chosen device. open() tells whether the camera opens now;
+// read() gives its next frame (8-bit RGB, any size) or false for a failed
+// read. A camera that stopped delivering is opened again every reopenSeconds.
+// Both functions run on the capture thread. Cleared with ofTestClearCamera().
+struct ofTestCamera {
+    std::function<bool()> open;
+    std::function<bool(ofPixels&)> read;
+    double reopenSeconds = 2;
+};
+void ofTestSetCamera(const ofTestCamera& camera);
+void ofTestClearCamera();
 
 // Main loop
 int ofTestRunApp(ofBaseApp* app, int turns);               // ofRunApp that ends after `turns` turns

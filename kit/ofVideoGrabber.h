@@ -8,9 +8,15 @@
 // at its frame rate (30 fps for a folder) and then delivers nothing more, as
 // an unplugged camera; KIT_CAMERA_LOOP=1 starts it again instead.
 //
+// Frames are handed over at the size setup() asked for, whatever the source
+// delivers: a source of that aspect is scaled, one of another aspect is first
+// cut to it around its centre. Each opening logs the size the source delivers.
+//
 // A capture thread hands each finished frame to the grabber under a try-lock
 // and drops the frame when the lock is busy. No device, or a device that fails
-// to open: no frames and no crash.
+// to open: no frames and no crash. A camera that stops delivering is let go
+// and opened again every few seconds on that thread, with one log line when
+// it is lost and one when frames come again.
 //
 // Threads: every member is for the owner's thread (the main thread in the
 // program); only the capture thread that setup() starts runs beside it, and it
@@ -47,7 +53,7 @@ public:
 
     std::vector<ofVideoDevice> listDevices() const;        // also logs the list
     void setDeviceID(int id);                              // a position in listDevices()
-    bool setup(int width, int height);                     // opens the device and starts capturing
+    bool setup(int width, int height);                     // opens the device and starts capturing at this size
     void close();
 
     void update();                                         // takes the newest delivered frame, if any

@@ -45,15 +45,18 @@ void ofApp::setup() {
 // read, cut out and followed by the live portrait; while no student is
 // decided its crop is recognised and the prediction goes to the vote.
 // Without one, the live portrait eases back and the student is released. The
-// still-eye exclusion then looks at the last face found. Presence and stages
-// run on every turn.
+// still-eye exclusion then looks at the last face found. While the camera
+// counts as lost, every turn goes the way of a frame without a face, on the
+// last frame. Presence and stages run on every turn.
 
 void ofApp::update() {
     frameTimes::scope timed(timing, frameTimes::update);
     fps = static_cast<int>(ofGetFrameRate());
     applyLivePortraitSize();
     grabber.update();
-    if (grabber.isFrameNew()) {
+    const bool newFrame = grabber.isFrameNew();
+    watchCamera(newFrame);
+    if (newFrame) {
         const cv::Mat frame = prepareCameraFrame(grabber.getPixels(), stillEyes.points());
         if (trackFaces(frame)) {
             face = readFace(face, frame);
@@ -68,14 +71,21 @@ void ofApp::update() {
                 vote.skipFace();
             }
         } else {
-            easeLiveCropBack(frame);
-            vote.releaseStudent();
+            loseFace(frame);
         }
         stillEyes.newFrame(ofGetElapsedTimef(), face, exclusionDuration);
+    } else if (cameraState.isLost()) {
+        loseFace(ofxCv::toCv(camImage));                    // the last prepared frame stands in
     }
     frameTimes::scope staged(timing, frameTimes::stages);
-    updatePresence(tracker.getFound(), ofGetElapsedTimef());
+    updatePresence(faceInView(), ofGetElapsedTimef());
     updateStages(ofGetElapsedTimef());
+}
+
+// A frame without a face, or a turn of a lost camera on its last frame.
+void ofApp::loseFace(const cv::Mat& frame) {
+    easeLiveCropBack(frame);
+    vote.releaseStudent();
 }
 
 ofApp::screenState ofApp::screen() const {

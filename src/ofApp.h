@@ -11,6 +11,7 @@
 
 #include "FaceRecognizer.h"
 #include "FaceTracker.h"
+#include "cameraWatch.h"
 #include "frameTimes.h"
 #include "imageGrid.h"
 #include "oneImage.h"
@@ -129,6 +130,8 @@ private:
 
     // ---------------------------------------------------------------------
     // The steps of a turn's road, each timed in its frame-time stage
+    void watchCamera(bool newFrame);                       // prints the camera's loss and return
+    bool faceInView() const;                               // the tracker's face, unless the camera is lost
     // The capture prepared into camImage; a header over its pixels.
     cv::Mat prepareCameraFrame(const ofPixels& capture, const std::vector<ofVec2f>& excludedPoints);
     bool trackFaces(const cv::Mat& frame);                 // true when the tracker found a face
@@ -138,6 +141,7 @@ private:
     void applyLivePortraitSize();                          // a changed "livePortrait_w" or "livePortrait_h"
     static void reportLivePortraitSide(const ofParameter<int>& side, int used);   // a line when used differs
     void followFace(const cv::Mat& frame, const ofRectangle& faceRect);   // a frame with a face
+    void loseFace(const cv::Mat& frame);                   // a frame without a face, or a lost camera
     void easeLiveCropBack(const cv::Mat& frame);           // a frame without one
     void refreshLivePortrait(const cv::Mat& frame);
     void updatePresence(bool found, float now);            // timers and the viewer switch
@@ -187,6 +191,7 @@ private:
 
     // Camera and frame
     ofVideoGrabber grabber;
+    cameraWatch cameraState;                               // whether the camera counts as lost
     ofParameter<int> rotateCam;                            // clockwise quarter turns
     int camRotateAmt = 0;                                  // "rotate cam" as loaded: fixes the frame size
     int camHeight = 0;

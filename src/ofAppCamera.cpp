@@ -1,10 +1,14 @@
-// The camera steps of a turn: the new frame is turned, mirrored or flipped and
-// masked at the excluded eye points, handed to the face tracker, and the
-// oldest face's eyes and box are read back. Also the tracker's start-up.
+// The camera steps of a turn: the camera is watched for a silence that makes
+// it lost; the new frame is turned, mirrored or flipped and masked at the
+// excluded eye points, handed to the face tracker, and the oldest face's eyes
+// and box are read back. Also the tracker's start-up.
 
 #include "FaceInput.h"
 #include "cameraFrame.h"
 #include "ofApp.h"
+
+#include <chrono>
+#include <iostream>
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -22,6 +26,21 @@ void ofApp::setupTracker(std::future<FaceTrackerModel>& landmarkModel) {
 
 // ---------------------------------------------------------------------------
 // One turn
+
+// The camera's silence is measured on the clock the frames come by, the
+// steady clock: the program's own clock may be driven (tests move it on
+// faster than frames come) and must not make a working camera look lost.
+void ofApp::watchCamera(bool newFrame) {
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const cameraWatch::result r = cameraState.update(now, newFrame);
+    if (!r.line.empty()) std::cout << r.line << std::endl;
+}
+
+// The tracker repeats its last answer until a new frame comes: from a lost
+// camera, that face is no longer there.
+bool ofApp::faceInView() const {
+    return tracker.getFound() && !cameraState.isLost();
+}
 
 // The camera image holds the prepared frame for the drawing; the returned
 // header over its pixels is what the rest of the turn reads.

@@ -18,7 +18,7 @@ void ofApp::draw() {
         frameTimes::scope timed(timing, frameTimes::draw);
         drawFrame();
     }
-    timing.endTurn(ofGetElapsedTimef(), tracker.getFound());
+    timing.endTurn(ofGetElapsedTimef(), faceInView());
 }
 
 void ofApp::drawFrame() {
@@ -77,7 +77,7 @@ void ofApp::drawStartScreen() {
     ofSetColor(255);
     camImage.draw(0, 0);
     outline(liveRect, 255, 255);
-    if (tracker.getFound()) {
+    if (faceInView()) {
         tracker.draw(0, 0, camWidth, camHeight);
         outline(face.faceRect, 255, 255);
     }
@@ -105,7 +105,7 @@ void ofApp::drawLivePortrait() {
     ofSetColor(255, 255, 255, 255);
     livePortraitImage.draw(0, 0, static_cast<float>(livePortrait_w), static_cast<float>(livePortrait_h));
     const float s = livePortraitImage.getHeight() / liveRect.getHeight();
-    const bool found = tracker.getFound();
+    const bool found = faceInView();
     if (found) drawLiveLabels(s);
     ofScale(s, s, 1);
     ofTranslate(-liveRect.x, -liveRect.y, 0);
@@ -171,7 +171,7 @@ void ofApp::drawCameraDebug() {
     camImage.draw(0, 0);
     tracker.draw(0, 0, camWidth, camHeight);
     outline(liveRect, 255, 255);
-    if (tracker.getFound()) {
+    if (faceInView()) {
         outline(face.faceRect, 255, 255);
         const int prediction = recognizer.getPrediction();
         if (prediction > 0) {
@@ -270,7 +270,7 @@ void ofApp::drawStatusMarks() {
     const float y = static_cast<float>(ofGetHeight() - 5);
     ofSetColor(0);
     ofFill();
-    if (tracker.getFound()) ofDrawRectangle(0, y, 5, 5);
+    if (faceInView()) ofDrawRectangle(0, y, 5, 5);
     if (vote.statistics().isDecided()) ofDrawRectangle(15, y, 5, 5);
 }
 

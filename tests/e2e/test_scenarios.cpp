@@ -23,6 +23,7 @@ const std::string confirmed = "zoomStage 4";
 const std::string overview = "go to overview; i.e see all portraits";
 const std::string newStudent = "go to new student";
 const std::string reset = "resetFaces() ";
+const std::string cameraLost = "camera lost: no new frame for more than 1 s";
 
 // The smiling photo of the demo student on line `line` (1-based) of the list.
 std::string smilingPhotoOfLine(int line, std::string& id) {
@@ -36,6 +37,11 @@ cv::Mat sceneWith(const std::vector<std::pair<std::string, cv::Point>>& heads,
     cv::Mat scene = recorded::uprightScene(background);
     for (const auto& [photo, at] : heads) recorded::pasteHead(scene, photo, at);
     return scene;
+}
+
+// The one viewer's scene: the demo student of line 8 in front of a tree.
+cv::Mat oneViewerScene(std::string& id) {
+    return sceneWith({{smilingPhotoOfLine(8, id), {120, 200}}});
 }
 
 cv::Mat shoot(const VirtualDisplay& display, const std::string& name) {
@@ -90,10 +96,9 @@ double likeness(const cv::Mat& shot, const cv::Mat& head) {
 // cleared once, the viewer ends after 5 s and the idle cycle is back 5 s later.
 TEST(Scenario, OneViewerComesIsRecognisedAndLeaves) {
     std::string id;
-    const std::string photo = smilingPhotoOfLine(8, id);
     recorded::StreamFolder stream;
     stream.addFrames(sceneWith({}), 20 * fps);
-    stream.addFrames(sceneWith({{photo, {120, 200}}}), 25 * fps);
+    stream.addFrames(oneViewerScene(id), 25 * fps);
     stream.addFrames(sceneWith({}), 25 * fps);
     Installation installation;
     VirtualDisplay display;
@@ -219,3 +224,86 @@ TEST(Scenario, CameraLostTheIdleCycleGoesOn) {
     EXPECT_EQ(program.finish(seconds(60)), 0) << program.errors();
     EXPECT_EQ(program.errors().find("[ fatal ]"), std::string::npos) << program.errors();
 }
+
+// The stream ends while a confirmed viewer is in view: a second later the
+// camera counts as lost, and the viewer ends as after frames without a face,
+// so the idle cycle comes back "faceLostDuration" (5 s) and one idle stage
+// (5 s) after that.
+TEST(Scenario, StreamEndingWithAFaceInViewBringsTheIdleCycleBack) {
+    std::string id;
+    recorded::StreamFolder stream;
+    stream.addFrames(oneViewerScene(id), 60 * fps);       // ended by the test once the viewer is confirmed
+    Installation installation;
+    VirtualDisplay display;
+    Program program = installation.run(display, stream.folder(), false);
+    LineClock clock(program);
+    ASSERT_GE(cameraOpened(clock), 0) << program.output() << program.errors();
+    const int confirmation = clock.waitForLine(confirmed, 50);
+    ASSERT_GE(confirmation, 0) << program.output();
+    stream.end();
+    const double ended = clock.now();
+
+    const int lost = clock.waitForLine(cameraLost, 10, confirmation);
+    ASSERT_GE(lost, 0) << clock.dump();
+    EXPECT_NEAR(clock.at(lost) - ended, 1, 0.7) << "a second after the last frame\n" << clock.dump();
+    const int next = clock.waitForLine(newStudent, 15, lost);
+    ASSERT_GE(next, 0) << clock.dump();
+    EXPECT_NEAR(clock.at(next) - clock.at(lost), 10, 1.5) << clock.dump();
+    EXPECT_EQ(clock.count(newStudent, confirmation), 1) << "none while the viewer was held";
+    program.terminate();
+    EXPECT_EQ(program.finish(seconds(60)), 0) << program.errors();
+}
+
+// A camera of another frame size than the 640 x 480 the installation opens
+// it at: the same scene as the one viewer's (whose student is picked at
+// 640 x 480 above), seen wider around the same 4:3 picture, or at three times
+// the size. One line names the size; the same student is picked, and the live
+// portrait shows the viewer's face.
+struct otherSize {
+    const char* name;
+    cv::Size size;
+    const char* line;
+};
+
+class OtherFrameSize : public ::testing::TestWithParam<otherSize> {};
+
+TEST_P(OtherFrameSize, PicksTheSameStudentAsAt640x480) {
+    std::string id;
+    const cv::Mat frame = recorded::framedAt(recorded::sideways(oneViewerScene(id)), GetParam().size,
+                                             recorded::sharedPhoto("backgrounds/forest-5524569_640.jpg"));
+    recorded::StreamFolder stream;
+    stream.addCameraFrames(frame, fps);
+    Installation installation;
+    VirtualDisplay display;
+    Program program = installation.run(display, stream.folder(), true);
+    LineClock clock(program);
+    ASSERT_GE(cameraOpened(clock), 0) << program.output() << program.errors();
+    EXPECT_EQ(clock.count(std::string("[notice ] ofVideoGrabber: ") + GetParam().line), 1) << clock.dump();
+    ASSERT_GE(clock.waitForLine(confirmed, 60), 0) << program.output();
+
+    cv::Mat decided;
+    for (int tries = 0; tries < 30 && decided.empty(); ++tries) {
+        clock.readFor(1);
+        const cv::Mat shot = shoot(display, std::string("size-") + GetParam().name);
+        if (!shot.empty() && decidedMarkShown(shot)) decided = shot;
+    }
+    ASSERT_FALSE(decided.empty()) << "a student is decided";
+    const std::vector<fs::path> portraits = portraitFiles();
+    EXPECT_EQ(closestPortrait(decided, pickedPortraitRegion(), portraits), studentOfId(portraits, id));
+    // The live crop is taken around the face in frames of the set-up size: it
+    // shows the face (about 0.5), not the background or the top of the head
+    // that a crop of frames at the source's own size shows (0.2 or less).
+    const cv::Mat head = sceneWith({{smilingPhotoOfLine(8, id), {0, 0}}})(cv::Rect(0, 0, 240, 240));
+    EXPECT_GT(likeness(decided, head), 0.35) << "the live portrait shows the viewer's face";
+    program.terminate();
+    EXPECT_EQ(program.finish(seconds(60)), 0) << program.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenario, OtherFrameSize,
+    ::testing::Values(otherSize{"1280x720", {1280, 720},
+                                "the source delivers 1280 x 720 frames, cut to 960 x 720 around the centre and "
+                                "scaled to 640 x 480"},
+                      otherSize{"1920x1440", {1920, 1440},
+                                "the source delivers 1920 x 1440 frames, scaled to 640 x 480"}),
+    [](const ::testing::TestParamInfo<otherSize>& info) { return std::string("At") + info.param.name; });

@@ -1,8 +1,10 @@
 // Camera: the recorded-stream device (video file and image folder, once and
 // looped), frame delivery through update()/isFrameNew()/getPixels(), setup
-// without a usable device, and the test hooks that restart the cameras and
-// count the frames taken.
+// without a usable device, the test hooks that restart the cameras and count
+// the frames taken, frames of another size fitted to the set-up size, and a
+// live camera that stops and is opened again.
 
+#include "internal/ofVideoSources.h"
 #include "kit_files.h"
 #include "ofTesting.h"
 #include "ofVideoGrabber.h"
@@ -13,6 +15,7 @@
 #include <opencv2/videoio.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,7 +145,10 @@ TEST(VideoGrabber, RecordedVideoIsTheLastDeviceAndPlaysOnceInRealTime) {
 
     grabber.setDeviceID(recorded.id);
     ASSERT_TRUE(grabber.setup(640, 480));
+    testing::internal::CaptureStderr();
     Seen seen = watch(grabber);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find("stopped delivering"), std::string::npos) << "a recording is not opened again\n" << errors;
     EXPECT_GE(seen.frames, 50);
     EXPECT_LE(seen.frames, 60);
     EXPECT_TRUE(seen.allRgb640x480);
@@ -281,4 +287,168 @@ TEST(VideoGrabber, TestHooksRestartTheCamerasAndCountTheFramesTaken) {
     EXPECT_EQ(ofTestCameraFramesTaken() - before, 5u + static_cast<uint64_t>(seen.frames));
     idle.update();
     EXPECT_FALSE(idle.isFrameNew()) << "a grabber never set up stays closed";
+}
+
+// ---------------------------------------------------------------------------
+// Frames of another size than the grabber was set up for
+
+TEST(CameraCut, KeepsTheSetUpAspectAroundTheCentre) {
+    const struct {
+        cv::Size source, setUp;
+        cv::Rect cut;
+    } cases[] = {
+        {{640, 480}, {640, 480}, {0, 0, 640, 480}},        // as set up
+        {{1920, 1440}, {640, 480}, {0, 0, 1920, 1440}},    // the same aspect: only scaled
+        {{320, 240}, {640, 480}, {0, 0, 320, 240}},
+        {{1280, 720}, {640, 480}, {160, 0, 960, 720}},     // wider: the sides go
+        {{1920, 1080}, {640, 480}, {240, 0, 1440, 1080}},
+        {{1366, 768}, {640, 480}, {171, 0, 1024, 768}},    // an odd margin: the extra pixel on the right
+        {{641, 480}, {640, 480}, {0, 0, 640, 480}},        // rounded to whole pixels
+        {{480, 640}, {640, 480}, {0, 140, 480, 360}},      // taller: top and bottom go
+        {{352, 288}, {640, 480}, {0, 12, 352, 264}},
+        {{1280, 720}, {480, 640}, {370, 0, 540, 720}},     // set up for portrait frames
+        {{0, 0}, {640, 480}, {0, 0, 0, 0}},                // nothing to cut
+        {{1280, 720}, {0, 0}, {0, 0, 1280, 720}},          // no set-up size: the frame as it comes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ofKitDetail::cameraCut(c.source, c.setUp), c.cut) << c.source << " for " << c.setUp;
+    }
+}
+
+namespace {
+
+// Sets the test hook's camera for one scope.
+class TestCameraGuard {
+public:
+    explicit TestCameraGuard(const ofTestCamera& camera) { ofTestSetCamera(camera); }
+    ~TestCameraGuard() { ofTestClearCamera(); }
+    TestCameraGuard(const TestCameraGuard&) = delete;
+    TestCameraGuard& operator=(const TestCameraGuard&) = delete;
+};
+
+// An RGB frame of `size`: blue, with the cut of a 4:3 picture in grey, a red
+// block at the cut's top-left corner and a green one at its bottom-right.
+ofPixels markedFrame(cv::Size size) {
+    ofPixels pixels;
+    pixels.allocate(static_cast<std::size_t>(size.width), static_cast<std::size_t>(size.height), 3);
+    cv::Mat rgb(size, CV_8UC3, pixels.getData());
+    rgb.setTo(cv::Scalar(0, 0, 255));
+    const cv::Rect cut = ofKitDetail::cameraCut(size, cv::Size(640, 480));
+    rgb(cut).setTo(cv::Scalar::all(128));
+    const int block = cut.width / 10;
+    rgb(cv::Rect(cut.x, cut.y, block, block)).setTo(cv::Scalar(255, 0, 0));
+    rgb(cv::Rect(cut.br().x - block, cut.br().y - block, block, block)).setTo(cv::Scalar(0, 255, 0));
+    return pixels;
+}
+
+// A live camera that delivers `frame` about every 5 ms.
+ofTestCamera steadyCamera(const ofPixels& frame) {
+    ofTestCamera camera;
+    camera.open = [] { return true; };
+    camera.read = [frame](ofPixels& out) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        out = frame;
+        return true;
+    };
+    return camera;
+}
+
+cv::Vec3b rgbAt(const ofPixels& p, int x, int y) {
+    const std::size_t index = static_cast<std::size_t>(y) * p.getWidth() + static_cast<std::size_t>(x);
+    const unsigned char* at = p.getData() + index * 3;
+    return cv::Vec3b(at[0], at[1], at[2]);
+}
+
+}  // namespace
+
+// Whatever the source delivers, the frames come at the set-up size: the 4:3
+// picture inside fills them exactly (its corner blocks at the corners, none of
+// the blue around it), and one line names the source's size.
+TEST(VideoGrabber, FramesOfAnotherSizeAreCutToTheSetUpAspectAndScaled) {
+    const std::string cutAndScaled = " around the centre and scaled to 640 x 480";
+    const struct {
+        cv::Size source;
+        std::string line;
+    } cases[] = {
+        {{640, 480}, "the source delivers 640 x 480 frames"},
+        {{1920, 1440}, "the source delivers 1920 x 1440 frames, scaled to 640 x 480"},
+        {{1280, 720}, "the source delivers 1280 x 720 frames, cut to 960 x 720" + cutAndScaled},
+        {{480, 640}, "the source delivers 480 x 640 frames, cut to 480 x 360" + cutAndScaled},
+        {{320, 200}, "the source delivers 320 x 200 frames, cut to 267 x 200" + cutAndScaled},
+    };
+    const cv::Vec3b red(255, 0, 0), green(0, 255, 0), grey(128, 128, 128);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        TestCameraGuard camera(steadyCamera(markedFrame(c.source)));
+        ofVideoGrabber grabber;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(grabber.setup(640, 480));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, "[notice ] ofVideoGrabber: " + c.line + "\n");
+        EXPECT_EQ(grabber.getWidth(), 640);
+        EXPECT_EQ(grabber.getHeight(), 480);
+        Seen seen = watch(grabber, 3);
+        ASSERT_EQ(seen.frames, 3);
+        EXPECT_TRUE(seen.allRgb640x480);
+        const ofPixels& p = grabber.getPixels();
+        EXPECT_EQ(rgbAt(p, 2, 2), red);
+        EXPECT_EQ(rgbAt(p, 637, 477), green);
+        EXPECT_EQ(rgbAt(p, 637, 2), grey);
+        EXPECT_EQ(rgbAt(p, 2, 477), grey);
+        EXPECT_EQ(rgbAt(p, 320, 240), grey);
+    }
+}
+
+// A live camera that stops delivering (unplugged, say) is let go and opened
+// again every reopenSeconds on the capture thread until it opens; frames then
+// flow again. One line says it was lost, one that frames come again.
+TEST(VideoGrabber, CameraThatStopsIsOpenedAgainAndDeliversAgain) {
+    std::atomic<int> opens{0}, reads{0};
+    std::atomic<bool> unplugged{false};
+    const ofPixels frame = markedFrame(cv::Size(640, 480));
+    ofTestCamera script;
+    script.reopenSeconds = 0.1;
+    // Opens the first time, then fails twice while unplugged, then opens.
+    script.open = [&] { return ++opens == 1 || opens > 3; };
+    // Twenty frames, then nothing while unplugged; frames again once opened anew.
+    script.read = [&](ofPixels& out) {
+        if (++reads > 20 && opens <= 3) unplugged = true;
+        if (unplugged && opens <= 3) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        out = frame;
+        return true;
+    };
+    TestCameraGuard camera(script);
+    ofVideoGrabber grabber;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(grabber.setup(640, 480));
+
+    using clock = std::chrono::steady_clock;
+    int before = 0, after = 0;
+    const auto limit = clock::now() + std::chrono::seconds(20);
+    while (after < 10 && clock::now() < limit) {
+        grabber.update();
+        if (grabber.isFrameNew()) ++(opens > 3 ? after : before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    grabber.close();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(after, 10) << "frames flow again";
+    EXPECT_EQ(opens.load(), 4) << "opened once, then tried until it opened";
+    auto count = [](const std::string& text, const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(errors, "[ error ] ofVideoGrabber: the camera stopped delivering frames; opening it again every "
+                            "0.1 s\n"),
+              1u)
+        << errors;
+    EXPECT_EQ(count(out, "[notice ] ofVideoGrabber: the camera delivers frames again\n"), 1u) << out;
+    EXPECT_EQ(count(out, "[notice ] ofVideoGrabber: the source delivers 640 x 480 frames\n"), 2u)
+        << "once per opening\n"
+        << out;
 }
