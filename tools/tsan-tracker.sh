@@ -8,6 +8,7 @@ build=build-tsan
 jobs=${TSAN_JOBS:-3}
 target=tracker_test_face_tracker
 
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_TSAN=ON -DOSTRAVANA_BENCH=OFF -DOSTRAVANA_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target "$target"
 
