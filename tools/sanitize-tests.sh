@@ -23,7 +23,9 @@ export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_ASAN=ON -DOSTRAVANA_BENCH=OFF \
   -DOSTRAVANA_WERROR=ON -DOSTRAVANA_BIN_DIR="$PWD/$build/bin" >/dev/null
 labels=(kit tracker recognizer app)
+start=$SECONDS
 cmake --build "$build" -j"$jobs" --target "${labels[@]/%/_tests}"
+echo "sanitize-tests: building took $((SECONDS - start)) s"
 
 # System libraries that are loaded at run time and unloaded again (Mesa's
 # driver when the window closes, OpenCV's camera back-ends) leave memory
