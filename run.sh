@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 tools/install-deps.sh
+# New build folders use Ninja, which builds independent targets in parallel.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 tools/demo-data.sh

@@ -26,6 +26,8 @@ phase() {
 
 phase "installing" tools/install-deps.sh
 jobs=$(nproc)
+# New build folders use Ninja, which builds independent targets in parallel.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_WERROR=ON >/dev/null
 phase "building" cmake --build build -j"$jobs"

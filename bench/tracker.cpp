@@ -5,6 +5,7 @@
 #include "FaceTracker.h"
 
 #include <benchmark/benchmark.h>
+#include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/opencv/cv_image.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>

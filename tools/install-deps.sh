@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make ninja-build pkg-config
   libopencv-dev libopencv-contrib-dev
   libdlib-dev libdlib-data
   libglfw3-dev libglm-dev libgl-dev libgl1-mesa-dri

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds the tests and the installation with AddressSanitizer (with its leak
-# checker) and UndefinedBehaviorSanitizer in build-asan and runs the tests
-# there: any memory error, leak or undefined behaviour fails the test it
-# happens in. The e2e tests run this build's own program, build-asan/bin/
-# ostravana, beside build-asan/data, a link to the demo data folder; the
-# normal bin/ostravana is not touched. Run tools/demo-data.sh first.
+# Builds the unit tests of every component (labels kit, tracker, recognizer
+# and app) with AddressSanitizer (with its leak checker) and
+# UndefinedBehaviorSanitizer in build-asan and runs them there: any memory
+# error, leak or undefined behaviour fails the test it happens in. The
+# scenario tests (label e2e) are not built here: they run the whole program
+# against real time, which the instrumented build (two to three times slower)
+# cannot keep, and the application tests already drive the same code in
+# process under the sanitizers.
 #
 #   tools/sanitize-tests.sh [extra ctest arguments, e.g. -L app]
 #
-# A few tests bound to real time are left out (see below).
+# A test bound to real time is left out (see below).
 #
 # SANITIZE_JOBS sets the parallel build and test jobs (default: the cores).
 set -euo pipefail
@@ -17,13 +19,13 @@ cd "$(dirname "$0")/.."
 build=build-asan
 jobs=${SANITIZE_JOBS:-$(nproc)}
 
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_ASAN=ON -DOSTRAVANA_BENCH=OFF \
   -DOSTRAVANA_WERROR=ON -DOSTRAVANA_BIN_DIR="$PWD/$build/bin" >/dev/null
-# The test programs and the installation only; the data tools are not needed.
-mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([a-z0-9]*_test_[a-z0-9_]*\)$/\1/p')
-cmake --build "$build" -j"$jobs" --target ostravana "${targets[@]}"
-# The program finds its data folder beside its own bin/ folder.
-ln -sfn ../data "$build/data"
+labels=(kit tracker recognizer app)
+start=$SECONDS
+cmake --build "$build" -j"$jobs" --target "${labels[@]/%/_tests}"
+echo "sanitize-tests: building took $((SECONDS - start)) s"
 
 # System libraries that are loaded at run time and unloaded again (Mesa's
 # driver when the window closes, OpenCV's camera back-ends) leave memory
@@ -52,4 +54,5 @@ export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 # catching up with a moving face within half a stage. The normal test run
 # checks it.
 slow='^(TrackingRun\.FaceIsFoundAndFollowedUnderOneLabel)$'
-tools/with-display.sh ctest --test-dir "$build" --output-on-failure -j"$jobs" -E "$slow" "$@"
+only=$(IFS='|'; echo "^(${labels[*]})\$")
+tools/with-display.sh ctest --test-dir "$build" --output-on-failure -j"$jobs" -L "$only" -E "$slow" "$@"

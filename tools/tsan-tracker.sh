@@ -8,8 +8,11 @@ build=build-tsan
 jobs=${TSAN_JOBS:-3}
 target=tracker_test_face_tracker
 
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_TSAN=ON -DOSTRAVANA_BENCH=OFF -DOSTRAVANA_WERROR=ON >/dev/null
+start=$SECONDS
 cmake --build "$build" -j"$jobs" --target "$target"
+echo "tsan-tracker: building took $((SECONDS - start)) s"
 
 # Races inside uninstrumented system libraries (their own thread pools) are
 # suppressed by name in the suppressions file; ours are not. Mesa's software

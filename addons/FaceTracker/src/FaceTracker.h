@@ -42,7 +42,6 @@
 #include "ofThread.h"
 #include "ofxCv.h"
 
-#include <dlib/image_processing/frontal_face_detector.h>
 #include <opencv2/core.hpp>
 
 #include <atomic>
@@ -104,8 +103,7 @@ private:
     bool threaded = true;
     std::mutex frameMutex;
     std::atomic<bool> newFrameReady{false};
-    dlib::object_detector<dlib::scan_fhog_pyramid<dlib::pyramid_down<6u>, dlib::default_fhog_feature_extractor> >
-        faceDetector;
+    FaceTrackerDetector faceDetector;
     FaceTrackerPredictor landmarkPredictor;
     bool noFaceFound = true;
     int inputRotation = 0;                                 // degrees

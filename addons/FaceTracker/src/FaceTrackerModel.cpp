@@ -3,6 +3,8 @@
 #include "ofFileUtils.h"
 #include "ofUtils.h"
 
+#include <dlib/image_processing/frontal_face_detector.h>
+
 #include <future>
 
 namespace {
@@ -27,7 +29,7 @@ FaceTrackerModel FaceTrackerModel::load(const std::string& landmarkModelPath) {
     const ofFile modelFile(landmarkModelPath, ofFile::ReadOnly, true);
     model.found = modelFile.exists();
     if (!model.found) return model;
-    std::future<dlib::frontal_face_detector> detector =
+    std::future<FaceTrackerDetector> detector =
         std::async(std::launch::async, [] { return dlib::get_frontal_face_detector(); });
     try {
         dlib::deserialize(modelFile.path()) >> model.landmarkPredictor;

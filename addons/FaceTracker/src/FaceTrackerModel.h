@@ -17,10 +17,16 @@
 
 #include "FaceTrackerPredictor.h"
 
-#include <dlib/image_processing/frontal_face_detector.h>
+#include <dlib/image_processing/object_detector.h>
+#include <dlib/image_processing/scan_fhog_pyramid.h>
 
 #include <cstddef>
 #include <string>
+
+// dlib's frontal face detector type, spelled out: its own header also holds
+// the detector's built-in data, which costs every file that includes it
+// seconds to compile; only FaceTrackerModel.cpp reads that data.
+using FaceTrackerDetector = dlib::object_detector<dlib::scan_fhog_pyramid<dlib::pyramid_down<6>>>;
 
 class FaceTrackerModel {
 public:
@@ -41,6 +47,6 @@ private:
 
     std::string path;
     bool found = false;
-    dlib::frontal_face_detector faceDetector;
+    FaceTrackerDetector faceDetector;
     FaceTrackerPredictor landmarkPredictor;
 };
