@@ -145,6 +145,10 @@ imageGrid::decodedPortraits imageGrid::decodePortraits() {
 // decoded ahead are taken as they are.
 void imageGrid::loadPortraits(const std::vector<std::string>& files, int smallWidth, int smallHeight,
                               const decodedPortraits& decoded) {
+    // Room for all at once: growing would copy every image made so far.
+    images.reserve(images.size() + files.size());
+    smallImages.reserve(smallImages.size() + files.size());
+    portraitPositions.reserve(portraitPositions.size() + files.size());
     ofImage scratch;
     for (const std::string& file : files) {
         scratch.clear();

@@ -19,4 +19,14 @@ echo "tsan-tracker: building took $((SECONDS - start)) s"
 # renderer runs single-threaded here so its worker threads stay out of the run.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tracker/tsan.supp ${TSAN_OPTIONS:-}"
 export LP_NUM_THREADS=0
-tools/with-display.sh "$build/tests/$target" --gtest_brief=1
+# The tests are split into one shard per job (gtest's sharding), each a
+# process of its own beside the others; the run fails when any shard fails.
+shards=$jobs
+pids=()
+for ((shard = 0; shard < shards; shard++)); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard tools/with-display.sh "$build/tests/$target" --gtest_brief=1 &
+  pids+=($!)
+done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+exit $status
