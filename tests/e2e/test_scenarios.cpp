@@ -97,16 +97,17 @@ double likeness(const cv::Mat& shot, const cv::Mat& head) {
 TEST(Scenario, OneViewerComesIsRecognisedAndLeaves) {
     std::string id;
     recorded::StreamFolder stream;
-    stream.addFrames(sceneWith({}), 20 * fps);
-    stream.addFrames(oneViewerScene(id), 25 * fps);
-    stream.addFrames(sceneWith({}), 25 * fps);
+    // The face comes once the start screen (10 s after start-up) is over.
+    stream.addFrames(sceneWith({}), 12 * fps);
+    stream.addFrames(oneViewerScene(id), 18 * fps);
+    stream.addFrames(sceneWith({}), 12 * fps);
     Installation installation;
     VirtualDisplay display;
     Program program = installation.run(display, stream.folder(), false);
     LineClock clock(program);
     const double opened = cameraOpened(clock);
     ASSERT_GE(opened, 0) << program.output() << program.errors();
-    const double appears = opened + 20, leaves = opened + 45;
+    const double appears = opened + 12, leaves = opened + 30;
 
     const int confirmation = clock.waitForLine(confirmed, 60);
     ASSERT_GE(confirmation, 0) << program.output();
@@ -150,9 +151,10 @@ TEST(Scenario, StillPhotoHasItsEyesExcludedAndTheInstallationStaysSteady) {
     ASSERT_TRUE(display.typeControlAltC()) << "xdotool could not type into the window";
     clock.readFor(1);
     const cv::Mat early = shoot(display, "still-early");
-    clock.readFor(confirmedAt + 40 - clock.now());
+    // The eyes have been still since about 2.5 s before the confirmation.
+    clock.readFor(confirmedAt + 32 - clock.now());
     const cv::Mat late = shoot(display, "still-late");
-    clock.readFor(20);
+    clock.readFor(10);
     ASSERT_FALSE(early.empty());
     ASSERT_FALSE(late.empty());
 
@@ -171,9 +173,9 @@ TEST(Scenario, TheFirstOfTwoFacesStaysTheOneFollowed) {
     const std::string first = smilingPhotoOfLine(3, firstId);
     const std::string second = smilingPhotoOfLine(12, secondId);
     recorded::StreamFolder stream;
-    stream.addFrames(sceneWith({}, "mountains-615428_640.jpg"), 14 * fps);
+    stream.addFrames(sceneWith({}, "mountains-615428_640.jpg"), 8 * fps);
     stream.addFrames(sceneWith({{first, {0, 120}}}, "mountains-615428_640.jpg"), 8 * fps);
-    stream.addFrames(sceneWith({{first, {0, 120}}, {second, {240, 330}}}, "mountains-615428_640.jpg"), 30 * fps);
+    stream.addFrames(sceneWith({{first, {0, 120}}, {second, {240, 330}}}, "mountains-615428_640.jpg"), 16 * fps);
     Installation installation;
     VirtualDisplay display;
     Program program = installation.run(display, stream.folder(), true);
@@ -181,7 +183,7 @@ TEST(Scenario, TheFirstOfTwoFacesStaysTheOneFollowed) {
     const double opened = cameraOpened(clock);
     ASSERT_GE(opened, 0) << program.output() << program.errors();
     ASSERT_GE(clock.waitForLine(confirmed, 60), 0) << program.output();
-    clock.readFor(opened + 14 + 8 + 6 - clock.now());      // both faces there for 6 s
+    clock.readFor(opened + 8 + 8 + 6 - clock.now());       // both faces there for 6 s
     const cv::Mat both = shoot(display, "two-faces");
     clock.readFor(6);
     const cv::Mat later = shoot(display, "two-faces-later");
@@ -207,7 +209,7 @@ TEST(Scenario, CameraLostTheIdleCycleGoesOn) {
     std::string id;
     const std::string photo = smilingPhotoOfLine(1, id);
     recorded::StreamFolder stream;
-    stream.addFrames(sceneWith({{photo, {120, 200}}}), 12 * fps);
+    stream.addFrames(sceneWith({{photo, {120, 200}}}), 5 * fps);
     stream.addFrames(sceneWith({}), 2 * fps);
     Installation installation;
     VirtualDisplay display;
@@ -215,7 +217,7 @@ TEST(Scenario, CameraLostTheIdleCycleGoesOn) {
     LineClock clock(program);
     const double opened = cameraOpened(clock);
     ASSERT_GE(opened, 0) << program.output() << program.errors();
-    clock.readFor(opened + 15 - clock.now());               // the stream has ended
+    clock.readFor(opened + 8 - clock.now());                // the stream has ended
     const int afterEnd = clock.size();
     const int first = clock.waitForLine(newStudent, 40, afterEnd);
     ASSERT_GE(first, 0) << program.output();

@@ -81,28 +81,28 @@ TEST(InstallationScene, IdleCycleZoomsInPullsBackAndJumpsToAnotherStudent) {
     VirtualDisplay display;
     Program program = installation.run(display);
     ASSERT_TRUE(waitForStartup(program)) << program.output() << program.errors();
-    const std::string zoomIn = "go to all the way zoomed in; i.e. super big portrait of student\n";
-    const std::string newStudent = "go to new student\n";
+    // Lines are timed as they come, while the test waits for them, so that a
+    // slow screenshot does not make a stage look longer than it was.
+    LineClock clock(program);
+    const std::string zoomIn = "go to all the way zoomed in; i.e. super big portrait of student";
+    const std::string newStudent = "go to new student";
 
-    const std::size_t first = program.waitFor(zoomIn, seconds(60));
-    ASSERT_NE(first, std::string::npos) << program.output();
-    const Clock::time_point t1 = Clock::now();
-    const std::size_t jump = program.waitFor(newStudent, seconds(40), first);
-    const Clock::time_point t2 = Clock::now();
-    ASSERT_NE(jump, std::string::npos) << program.output();
-    sleepFor(3.0);
+    const int first = clock.waitForLine(zoomIn, 60);
+    ASSERT_GE(first, 0) << program.output();
+    const int jump = clock.waitForLine(newStudent, 40, first);
+    ASSERT_GE(jump, 0) << program.output();
+    clock.readFor(2.0);
     const cv::Mat midZoom = shoot(display, "idle-new-student");
-    ASSERT_NE(program.waitFor(zoomIn, seconds(40), jump), std::string::npos) << program.output();
-    const Clock::time_point t3 = Clock::now();
-    sleepFor(8.0);
+    const int again = clock.waitForLine(zoomIn, 40, jump);
+    ASSERT_GE(again, 0) << program.output();
+    clock.readFor(clock.at(again) + 8.0 - clock.now());
     const cv::Mat zoomedIn = shoot(display, "idle-zoomed-in");
     program.terminate();
     EXPECT_EQ(program.finish(seconds(60)), 0) << program.errors();
 
-    const double zoomedFor = std::chrono::duration<double>(t2 - t1).count();
-    const double jumpedFor = std::chrono::duration<double>(t3 - t2).count();
-    EXPECT_NEAR(zoomedFor, 15, 1.0) << "zoomed in for 10 s, then the mid zoom for 5 s";
-    EXPECT_NEAR(jumpedFor, 5, 1.0);
+    EXPECT_NEAR(clock.at(jump) - clock.at(first), 15, 1.0) << "zoomed in for 10 s, then the mid zoom for 5 s\n"
+                                                            << clock.dump();
+    EXPECT_NEAR(clock.at(again) - clock.at(jump), 5, 1.0) << clock.dump();
     // Portraits (on their light grey, a little over half of each cell) cover
     // much of the white screen in both stages, and the two pictures differ.
     const cv::Rect screen(0, 0, W, H);
