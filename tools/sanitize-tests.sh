@@ -2,13 +2,17 @@
 # Builds the unit tests of every component (labels kit, tracker, recognizer
 # and app) with AddressSanitizer (with its leak checker) and
 # UndefinedBehaviorSanitizer in build-asan and runs them there: any memory
-# error, leak or undefined behaviour fails the test it happens in. The
+# error, leak or undefined behaviour fails the test program it happens in.
+# Each test program is one ctest test that runs all its cases in one process
+# (the instrumented start-up and exit leak check cost a second or more each,
+# which per case would double the run); gtest's output names the case. The
 # scenario tests (label e2e) are not built here: they run the whole program
 # against real time, which the instrumented build (two to three times slower)
 # cannot keep, and the application tests already drive the same code in
 # process under the sanitizers.
 #
 #   tools/sanitize-tests.sh [extra ctest arguments, e.g. -L app]
+#   GTEST_FILTER=<cases> tools/sanitize-tests.sh -R <program>   (some cases)
 #
 # A test bound to real time is left out (see below).
 #
@@ -21,7 +25,7 @@ jobs=${SANITIZE_JOBS:-$(nproc)}
 
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_ASAN=ON -DOSTRAVANA_BENCH=OFF \
-  -DOSTRAVANA_WERROR=ON -DOSTRAVANA_BIN_DIR="$PWD/$build/bin" >/dev/null
+  -DOSTRAVANA_TEST_PROGRAMS=ON -DOSTRAVANA_WERROR=ON -DOSTRAVANA_BIN_DIR="$PWD/$build/bin" >/dev/null
 labels=(kit tracker recognizer app)
 start=$SECONDS
 cmake --build "$build" -j"$jobs" --target "${labels[@]/%/_tests}"
@@ -53,6 +57,9 @@ export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 # instrumented build (two to three times slower) cannot keep: the detector
 # catching up with a moving face within half a stage. The normal test run
 # checks it.
-slow='^(TrackingRun\.FaceIsFoundAndFollowedUnderOneLabel)$'
+slow=TrackingRun.FaceIsFoundAndFollowedUnderOneLabel
+filter=${GTEST_FILTER:-*}
+if [[ "$filter" == *-* ]]; then filter+=":$slow"; else filter+="-$slow"; fi
+export GTEST_FILTER=$filter
 only=$(IFS='|'; echo "^(${labels[*]})\$")
-tools/with-display.sh ctest --test-dir "$build" --output-on-failure -j"$jobs" -L "$only" -E "$slow" "$@"
+tools/with-display.sh ctest --test-dir "$build" --output-on-failure -j"$jobs" -L "$only" "$@"
