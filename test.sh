@@ -30,8 +30,19 @@ jobs=$(nproc)
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_WERROR=ON >/dev/null
-phase "building" cmake --build build -j"$jobs"
-phase "demo data" tools/demo-data.sh build
+# The demo data needs only the program's libraries and three tools: it is made
+# while the tests and benchmarks build, which fills the cores its steps leave idle.
+demo_data_beside_the_build() {
+  local status=0 builder
+  cmake --build build -j"$jobs" &
+  builder=$!
+  tools/demo-data.sh build || status=$?
+  wait "$builder" || status=$?
+  return "$status"
+}
+phase "building the program and the demo data tools" \
+  cmake --build build -j"$jobs" --target ostravana make_portraits train_faces make_streams
+phase "demo data, beside building the tests" demo_data_beside_the_build
 phase "tests" tools/with-display.sh ctest --test-dir build --output-on-failure -j"$jobs"
 if [[ "$sanitize" == 1 ]]; then
   phase "tracker tests under ThreadSanitizer" env TSAN_JOBS="$jobs" tools/tsan-tracker.sh

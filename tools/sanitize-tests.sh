@@ -4,8 +4,7 @@
 # UndefinedBehaviorSanitizer in build-asan and runs them there: any memory
 # error, leak or undefined behaviour fails the test program it happens in.
 # Each test program is one ctest test that runs all its cases in one process
-# (the instrumented start-up and exit leak check cost a second or more each,
-# which per case would double the run); gtest's output names the case. The
+# (see tests/CMakeLists.txt); gtest's output names the failing case. The
 # scenario tests (label e2e) are not built here: they run the whole program
 # against real time, which the instrumented build (two to three times slower)
 # cannot keep, and the application tests already drive the same code in
@@ -25,7 +24,7 @@ jobs=${SANITIZE_JOBS:-$(nproc)}
 
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTRAVANA_ASAN=ON -DOSTRAVANA_BENCH=OFF \
-  -DOSTRAVANA_TEST_PROGRAMS=ON -DOSTRAVANA_WERROR=ON -DOSTRAVANA_BIN_DIR="$PWD/$build/bin" >/dev/null
+  -DOSTRAVANA_WERROR=ON -DOSTRAVANA_BIN_DIR="$PWD/$build/bin" >/dev/null
 labels=(kit tracker recognizer app)
 start=$SECONDS
 cmake --build "$build" -j"$jobs" --target "${labels[@]/%/_tests}"
