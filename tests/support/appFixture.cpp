@@ -36,6 +36,17 @@ cv::Mat faceCrop(const cv::Mat& bgr, cv::Rect box, int dx, int dy) {
                          150);
 }
 
+// Built once per test program, removed when it ends.
+class RecognizerData {
+public:
+    RecognizerData() : root(makeTempFolder("ostravana-app-model")) { detail::buildRecognizerData(root); }
+    ~RecognizerData() {
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+    const fs::path root;
+};
+
 }  // namespace
 
 namespace detail {
@@ -68,25 +79,6 @@ void buildRecognizerData(const fs::path& root) {
     FaceRecognizer trainer;
     trainer.setup(500, false, "Pemdrix_rot+crop");
 }
-
-}  // namespace detail
-
-namespace {
-
-// Built once per test program, removed when it ends.
-class RecognizerData {
-public:
-    RecognizerData() : root(makeTempFolder("ostravana-app-model")) { detail::buildRecognizerData(root); }
-    ~RecognizerData() {
-        std::error_code error;
-        fs::remove_all(root, error);
-    }
-    const fs::path root;
-};
-
-}  // namespace
-
-namespace detail {
 
 const fs::path& recognizerData() {
     static const fs::path root = [] {
